@@ -1,0 +1,31 @@
+// The machine that the Win32 and framework functions forward to: one pointer per service, chosen
+// once at a program's entry (the host) or in a test's fixture (the test machine). Services that a
+// machine lacks stay null, and the functions that need them fail as the platform would.
+#pragma once
+
+namespace platform {
+
+class RegistryStore;
+class DynamicRegistryRoot;
+class ProfileFiles;
+class MemoryInfo;
+class Clock;
+class SystemVersion;
+class WindowList;
+
+struct Machine {
+    RegistryStore* registry = nullptr;
+    DynamicRegistryRoot* performanceData = nullptr;  // HKEY_PERFORMANCE_DATA
+    DynamicRegistryRoot* dynData = nullptr;          // HKEY_DYN_DATA
+    ProfileFiles* profiles = nullptr;
+    MemoryInfo* memory = nullptr;
+    Clock* clock = nullptr;
+    SystemVersion* version = nullptr;
+    WindowList* windows = nullptr;
+};
+
+// The installed machine. Before any install every service is null.
+Machine& machine();
+void installMachine(const Machine& m);
+
+}  // namespace platform
