@@ -1,1 +1,31 @@
-int main() { return 0; }
+// Manager, the settings window: one instance per user.
+#include "host/HostMachine.h"
+#include "manager/Unit1.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+#include "win32/User.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    platform::host::chooseQtPlatform();
+    vcl::Application->Title = "Manager";
+    platform::host::HostMachine host;
+    std::string error;
+    if (!host.start(error)) {
+        QApplication app(argc, argv);
+        vcl::Application->ShowException(vcl::Exception(error));
+        return 1;
+    }
+    // A running copy owns a window of this class and caption: leave it be, silently and without
+    // bringing it forward.
+    if (FindWindowA("TForm1", "Pelmora Manager"))
+        return 0;
+
+    vcl::Application->Initialize(argc, argv);
+    TForm1* Form1 = nullptr;
+    vcl::Application->CreateForm(Form1);
+    vcl::Application->Run();
+    return 0;
+}

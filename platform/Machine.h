@@ -12,6 +12,14 @@ class MemoryInfo;
 class Clock;
 class SystemVersion;
 class WindowList;
+class Dialogs;
+class VirtualMemory;
+class Sound;
+class Clipboard;
+class NotificationArea;
+class Power;
+class ProcessStarter;
+class Display;
 
 struct Machine {
     RegistryStore* registry = nullptr;
@@ -22,6 +30,14 @@ struct Machine {
     Clock* clock = nullptr;
     SystemVersion* version = nullptr;
     WindowList* windows = nullptr;
+    Dialogs* dialogs = nullptr;                      // services/Dialogs.h
+    VirtualMemory* virtualMemory = nullptr;          // services/VirtualMemory.h
+    Sound* sound = nullptr;                          // services/Sound.h
+    Clipboard* clipboard = nullptr;                  // services/Clipboard.h
+    NotificationArea* notificationArea = nullptr;    // services/NotificationArea.h
+    Power* power = nullptr;                          // services/Power.h
+    ProcessStarter* processes = nullptr;             // services/ProcessStarter.h
+    Display* display = nullptr;                      // services/Display.h: cursor and metrics
 };
 
 // The installed machine. Before any install every service is null.

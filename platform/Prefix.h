@@ -31,7 +31,8 @@ public:
     // drive folder maps to C:, any other to Z:.
     std::string toWindowsPath(const std::filesystem::path& hostPath) const;
     // The reverse, for "C:\...", "Z:\..." (either case, either slash). Nothing for other drives or
-    // relative paths.
+    // relative paths. Each folder and file name is found without regard to case, as Windows names are;
+    // a name that does not exist yet keeps the case it was given. ".." stops at the drive's root.
     std::optional<std::filesystem::path> toHostPath(std::string_view windowsPath) const;
 
 private:

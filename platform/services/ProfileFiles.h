@@ -27,6 +27,9 @@ public:
     // held across processes. False when the file cannot be written (errno tells why).
     virtual bool writeString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                              const std::optional<std::string>& value) = 0;
+    // Removes `section` with every line in it (each section of that name, should the file hold it
+    // twice). A missing file or section is no error. False when the file cannot be written.
+    virtual bool removeSection(const std::filesystem::path& file, std::string_view section) = 0;
 };
 
 }  // namespace platform

@@ -48,6 +48,12 @@ public:
     // the end.
     virtual LONG enumKey(KeyId key, DWORD index, std::string& name) = 0;
     virtual LONG enumValue(KeyId key, DWORD index, RegValue& value) = 0;
+
+    // Whether the keys and values of a fresh machine are still to be added (host/Provision.h), and the
+    // record that they have been, so that what a user deletes afterwards stays deleted. A store that
+    // keeps no such record is provisioned each time it is asked to be.
+    virtual bool needsProvisioning() { return true; }
+    virtual LONG markProvisioned() { return ERROR_SUCCESS; }
 };
 
 // A predefined root whose keys and values are computed when asked for (HKEY_PERFORMANCE_DATA,

@@ -17,7 +17,8 @@ public:
     virtual HWND add(std::string_view className, std::string_view caption) = 0;
     virtual void setCaption(HWND window, std::string_view caption) = 0;
     virtual void remove(HWND window) = 0;
-    // A window of this process or another with exactly this class and caption, or nullptr.
+    // A window of this process or another with exactly this class and caption, or nullptr. A view
+    // without data (std::string_view{}, as from a null pointer) matches any class or caption.
     virtual HWND find(std::string_view className, std::string_view caption) = 0;
 };
 

@@ -95,6 +95,21 @@ struct MEMORYSTATUS {
 using LPMEMORYSTATUS = MEMORYSTATUS*;
 static_assert(sizeof(MEMORYSTATUS) == 32);
 
+// The 64-bit record; dwLength is 64. The programs take their megabyte figures from it.
+struct MEMORYSTATUSEX {
+    DWORD dwLength;
+    DWORD dwMemoryLoad;
+    std::uint64_t ullTotalPhys;
+    std::uint64_t ullAvailPhys;
+    std::uint64_t ullTotalPageFile;
+    std::uint64_t ullAvailPageFile;
+    std::uint64_t ullTotalVirtual;
+    std::uint64_t ullAvailVirtual;
+    std::uint64_t ullAvailExtendedVirtual;
+};
+using LPMEMORYSTATUSEX = MEMORYSTATUSEX*;
+static_assert(sizeof(MEMORYSTATUSEX) == 64);
+
 struct OSVERSIONINFOA {
     DWORD dwOSVersionInfoSize;
     DWORD dwMajorVersion;
@@ -117,3 +132,18 @@ inline constexpr DWORD MEM_RESERVE = 0x2000;
 inline constexpr DWORD MEM_RELEASE = 0x8000;
 inline constexpr DWORD PAGE_READWRITE = 0x04;
 inline constexpr DWORD PAGE_NOCACHE = 0x200;
+
+// Icons, bitmaps and module instances: opaque numbers like the other handles; 0 is the null handle.
+struct HICON__;
+using HICON = HICON__*;
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+
+// A point on the screen, in pixels.
+struct POINT {
+    LONG x;
+    LONG y;
+};
+using LPPOINT = POINT*;

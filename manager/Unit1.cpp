@@ -1,0 +1,285 @@
+// The Manager's window: its layout, its creation, loading and saving every setting, Apply and Cancel,
+// and the change of page.
+#include "manager/Unit1.h"
+
+#include "manager/Resources.h"
+#include "win32/Kernel.h"
+
+#include <string>
+
+namespace {
+
+// The sponsor's page carries the sponsor product's name and version.
+constexpr const char* kSponsorCaption = "Quorvia 2.1";
+
+// Page indexes.
+constexpr int kAboutPage = 6;
+
+std::string mb(unsigned v) { return std::to_string(v) + " MB"; }
+
+// Percent of a 16-bit figure in the 16-bit result the window keeps, computed wide as the arithmetic
+// of the figures is; a total of 0 (no swap at all is common here) gives 0 rather than a division by 0.
+WORD percentOf(WORD part, WORD total)
+{
+    if (total == 0)
+        return 0;
+    return static_cast<WORD>(static_cast<DWORD>(part) * 100 / total);
+}
+
+}  // namespace
+
+TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "TForm1")
+{
+    SetName("Form1");
+    SetCaption("Pelmora Manager");
+    SetClientWidth(404);
+    SetClientHeight(412);
+    SetBorderStyle(vcl::bsSingle);
+    SetBorderIcons(vcl::biSystemMenu | vcl::biMinimize);
+    SetPosition(vcl::poDesktopCenter);
+    vcl::TFont font;
+    font.Name = "MS Sans Serif";
+    font.Size = 8;
+    SetFont(font);
+    SetIconXpm(resources::ManagerIcon);
+
+    CreateWindowControls();
+    CreateFreeRamPage();
+    CreateOptionsPage();
+    CreateAboutPage();
+
+    OnCreate = Handler(&TForm1::FormCreate);
+    DoCreate();
+}
+
+vcl::TLabel* TForm1::PlaceLabel(vcl::TLabel*& field, const char* name, vcl::TWinControl* parent, int left,
+                                int top, int width, int height, const std::string& caption)
+{
+    Place(field, name, parent, left, top, width, height);
+    field->SetCaption(caption);
+    return field;
+}
+
+void TForm1::CreateWindowControls()
+{
+    Place(PageControl1, "PageControl1", this, 0, 0, 404, 412);
+    PageControl1->SetAlign(vcl::alClient);
+    PageControl1->SetTabOrder(0);
+    PageControl1->OnChange = Handler(&TForm1::PageControl1Change);
+
+    struct Page {
+        vcl::TTabSheet*& sheet;
+        const char* name;
+        const char* caption;
+    };
+    const Page pages[] = {
+        {TabSheet1, "TabSheet1", "Pelmora"},  {TabSheet2, "TabSheet2", "Options"},
+        {TabSheet4, "TabSheet4", "Disk Cache"}, {TabSheet7, "TabSheet7", "File Cache"},
+        {TabSheet8, "TabSheet8", "Tweak"},     {TabSheet5, "TabSheet5", kSponsorCaption},
+        {TabSheet3, "TabSheet3", "About"},
+    };
+    for (const Page& p : pages) {
+        p.sheet = new vcl::TTabSheet(this);
+        p.sheet->SetName(p.name);
+        p.sheet->SetCaption(p.caption);
+        p.sheet->SetPageControl(PageControl1);
+    }
+
+    // On the window itself, above the pages, so they show whatever page is chosen.
+    Place(GroupBox5, "GroupBox5", this, 20, 296, 365, 65);
+    GroupBox5->SetCaption("Description");
+    GroupBox5->SetTabOrder(3);
+    PlaceLabel(Label8, "Label8", GroupBox5, 16, 24, 0, 13, "");
+    PlaceLabel(Label9, "Label9", GroupBox5, 16, 40, 0, 13, "");
+
+    Place(Button2, "Button2", this, 232, 368, 75, 25);
+    Button2->SetCaption("Apply");
+    Button2->SetTabOrder(1);
+    Button2->OnClick = Handler(&TForm1::Button2Click);
+    Place(Button3, "Button3", this, 312, 368, 75, 25);
+    Button3->SetCaption("Cancel");
+    Button3->SetTabOrder(2);
+    Button3->OnClick = Handler(&TForm1::Button3Click);
+
+    Timer1 = new vcl::TTimer(this);
+    Timer1->Name = "Timer1";
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(800);
+    Timer1->OnTimer = Handler(&TForm1::Timer1Timer);
+
+    OpenDialog1 = new vcl::TOpenDialog(this);
+    OpenDialog1->Name = "OpenDialog1";
+    OpenDialog1->Filter = "Microsoft Waveform Audio (*.WAV)|*.wav";
+
+    XWinReboot1 = new TXWinReboot(this);
+    XWinReboot1->Name = "XWinReboot1";
+}
+
+void TForm1::MeasureMemory()
+{
+    // The 64-bit status: a machine above 4 GB shows its real size (the 16-bit figures saturate).
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatusEx(&status);
+    TotalRamMB = settings::totalRamMB(status.ullTotalPhys);
+    FreeRamMB = settings::megabytes(status.ullAvailPhys);
+    FreeRamPercent = percentOf(FreeRamMB, TotalRamMB);
+    SwapTotalMB = settings::megabytes(status.ullTotalPageFile);
+    SwapFreeMB = settings::megabytes(status.ullAvailPageFile);
+    SwapFreePercent = percentOf(SwapFreeMB, SwapTotalMB);
+}
+
+void TForm1::FormCreate(vcl::TComponent*)
+{
+    InstallDir = settings::recordInstallDir();
+    MeasureMemory();
+
+    PageControl1->SetActivePageIndex(0);
+
+    // The ranges that follow the machine's memory.
+    RxSlider1->SetMaxValue(TotalRamMB);
+    RxSlider2->SetMaxValue(TotalRamMB);
+    // [Disk cache] RxSlider3 and RxSlider4 run up to TotalRamMB, RxSlider5 up to 128.
+    RxSpinEdit1->SetMaxValue(TotalRamMB / 2);
+    RxSpinEdit3->SetMaxValue(TotalRamMB);
+    RxSpinEdit4->SetMaxValue(TotalRamMB);
+    RxSpinEdit5->SetMaxValue(TotalRamMB);
+
+    // The About page's figures as they stand now; the timer keeps the changing ones current.
+    Label24->SetCaption(mb(TotalRamMB));
+    Label25->SetCaption(mb(FreeRamMB));
+    Label27->SetCaption(mb(SwapTotalMB));
+    Label28->SetCaption(mb(SwapFreeMB));
+    ProgressBar1->SetPosition(FreeRamPercent);
+    ProgressBar2->SetPosition(SwapFreePercent);
+
+    Label8->SetCaption("");
+    Label9->SetCaption("");
+
+    ReadData();
+
+    // Loading ran the controls' change handlers; the window opens with nothing to apply.
+    Button2->SetEnabled(false);
+    RestartNeeded = false;
+
+    Timer1->SetEnabled(true);
+}
+
+void TForm1::ReadData()
+{
+    // --- The system's own values ---------------------------------------------------------------------
+    // [Tweak] "ContigFileAllocSize", then "PageBuffers" and "ConservativeSwapfileUsage" of SYSTEM.INI.
+    // [File cache] the file-system template with its name and path cache sizes.
+    // [Disk cache] "MinFileCache", "MaxFileCache" and "CHUNKSIZE" of SYSTEM.INI's "vcache" section.
+
+    // --- The tray monitor's settings, and the autostart entry kept in line with them ---------------
+    Loaded = settings::loadManagerSettings(TotalRamMB, InstallDir);
+    settings::syncAutoStartEntry(Loaded.autoStart == 1, InstallDir);
+
+    // --- The controls. A flag of 0 leaves its box as it is: the boxes start unchecked, and after
+    // Apply they already show what was saved.
+    if (Loaded.disableCpuDetect == 1)
+        CheckBox6->SetChecked(true);
+    if (Loaded.alwaysOnTop == 1) {
+        CheckBox7->SetChecked(true);
+        SetFormStyle(vcl::fsStayOnTop);
+    } else {
+        SetFormStyle(vcl::fsNormal);
+    }
+    if (Loaded.autoStart == 1)
+        CheckBox2->SetChecked(true);
+
+    // [Disk cache] the three sliders from their texts, their labels, and the profile list.
+
+    Label18->SetCaption(mb(Loaded.targetFreeRam));
+    RxSlider1->SetValue(Loaded.targetFreeRam);
+    Label31->SetCaption(mb(Loaded.minimumFreeRam));
+    RxSlider2->SetValue(Loaded.minimumFreeRam);
+    RxSpinEdit1->SetValue(Loaded.freeValue1);
+    RxSpinEdit2->SetValue(Loaded.freeTime);
+    RxSpinEdit7->SetValue(Loaded.freeCpu);
+    RxSpinEdit3->SetValue(Loaded.menu1);
+    RxSpinEdit4->SetValue(Loaded.menu2);
+    RxSpinEdit5->SetValue(Loaded.menu3);
+
+    if (Loaded.autoClearClipboard == 1)
+        CheckBox5->SetChecked(true);
+    if (Loaded.ramIcon == 1)
+        CheckBox3->SetChecked(true);
+
+    if (Loaded.playSound == 1) {
+        CheckBox1->SetChecked(true);
+        Edit1->SetEnabled(true);
+        SpeedButton1->SetEnabled(true);
+    } else {
+        Edit1->SetEnabled(false);
+        SpeedButton1->SetEnabled(false);
+    }
+    SoundFile = Loaded.music;
+    Edit1->SetText(SoundFile);
+}
+
+void TForm1::SaveData()
+{
+    // --- The system's own values first; a failed write ends the save here -----------------------------
+    // [Tweak] "ContigFileAllocSize", then "PageBuffers" and "ConservativeSwapfileUsage".
+    // [File cache] the file-system template.
+    // [Disk cache] the "vcache" entries.
+
+    settings::saveAutoStartEntry(CheckBox2->Checked(), InstallDir);
+
+    auto flag = [](const vcl::TCheckBox* box) -> WORD { return box->Checked() ? 1 : 0; };
+    settings::ManagerSettings s;
+    s.disableCpuDetect = flag(CheckBox6);
+    s.alwaysOnTop = flag(CheckBox7);
+    s.targetFreeRam = static_cast<WORD>(RxSlider1->Value());
+    s.minimumFreeRam = static_cast<WORD>(RxSlider2->Value());
+    s.freeValue1 = RxSpinEdit1->Value();
+    s.freeTime = RxSpinEdit2->Value();
+    s.freeCpu = RxSpinEdit7->Value();
+    s.menu1 = RxSpinEdit3->Value();
+    s.menu2 = RxSpinEdit4->Value();
+    s.menu3 = RxSpinEdit5->Value();
+    s.autoClearClipboard = flag(CheckBox5);
+    s.ramIcon = flag(CheckBox3);
+    s.playSound = flag(CheckBox1);
+    s.music = SoundFile;
+    s.autoStart = flag(CheckBox2);
+    settings::saveManagerSettings(s);
+}
+
+// Apply. A failed write raises out of here: the error box shows it, and what follows (the reload, the
+// signal to the tray monitor, disabling Apply, the restart question) does not happen.
+void TForm1::Button2Click(vcl::TComponent*)
+{
+    SaveData();
+    ReadData();
+    settings::raiseUpdate();
+    Button2->SetEnabled(false);
+    if (RestartNeeded) {
+        if (vcl::MessageDlg("Do you want to restart your computer now?", vcl::mtConfirmation,
+                            {vcl::mbYes, vcl::mbNo}, 0) == vcl::mrYes) {
+            XWinReboot1->Operation = roReboot;
+            XWinReboot1->Execute();
+        }
+    }
+    RestartNeeded = false;
+}
+
+// Cancel: nothing is saved and the tray monitor hears nothing.
+void TForm1::Button3Click(vcl::TComponent*)
+{
+    Close();
+}
+
+void TForm1::PageControl1Change(vcl::TComponent*)
+{
+    Label8->SetCaption("");
+    Label9->SetCaption("");
+    GroupBox5->SetVisible(PageControl1->ActivePageIndex() != kAboutPage);
+}
+
+void TForm1::Timer1Timer(vcl::TComponent*)
+{
+    // [About] the live figures: processor load, resources, free memory and swap, every 800 ms.
+}

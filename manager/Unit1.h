@@ -1,0 +1,154 @@
+// The Manager's window: seven pages of settings and figures over one "Description" box and the Apply
+// and Cancel buttons. The class holds every control under its designer name; its handlers are split
+// by page: the window itself in Unit1.cpp, the free-memory page in FreeRamPage.cpp, the options page in
+// OptionsPage.cpp.
+#pragma once
+
+#include "common/Settings.h"
+#include "common/XReboot.h"
+#include "vcl/Buttons.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Dialogs.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/RxCtrls.h"
+#include "vcl/StdCtrls.h"
+
+#include <string>
+
+class TForm1 : public vcl::TForm {
+public:
+    explicit TForm1(vcl::TComponent* AOwner);
+
+    // --- The window --------------------------------------------------------------------------------
+    vcl::TPageControl* PageControl1;
+    vcl::TTabSheet* TabSheet1;  // "Pelmora": free memory
+    vcl::TTabSheet* TabSheet2;  // "Options"
+    vcl::TTabSheet* TabSheet4;  // "Disk Cache"
+    vcl::TTabSheet* TabSheet7;  // "File Cache"
+    vcl::TTabSheet* TabSheet8;  // "Tweak"
+    vcl::TTabSheet* TabSheet5;  // the sponsor's product
+    vcl::TTabSheet* TabSheet3;  // "About"
+    vcl::TGroupBox* GroupBox5;  // "Description", over every page but About
+    vcl::TLabel* Label8;
+    vcl::TLabel* Label9;
+    vcl::TButton* Button2;  // Apply
+    vcl::TButton* Button3;  // Cancel
+    vcl::TTimer* Timer1;
+    vcl::TOpenDialog* OpenDialog1;
+    TXWinReboot* XWinReboot1;
+
+    // --- "Pelmora": free memory --------------------------------------------------------------------
+    vcl::TLabel* Target;
+    vcl::TRxSlider* RxSlider1;
+    vcl::TLabel* Label18;
+    vcl::TLabel* Minimum;
+    vcl::TRxSlider* RxSlider2;
+    vcl::TLabel* Label31;
+    vcl::TCheckBox* CheckBox6;
+    vcl::TLabel* CPUFree;
+    vcl::TRxSpinEdit* RxSpinEdit7;
+    vcl::TLabel* Label23;
+    vcl::TLabel* TimeFree;
+    vcl::TRxSpinEdit* RxSpinEdit1;
+    vcl::TLabel* Label14;
+    vcl::TRxSpinEdit* RxSpinEdit2;
+    vcl::TLabel* Label15;
+    vcl::TLabel* PopMenu;
+    vcl::TRxSpinEdit* RxSpinEdit3;
+    vcl::TLabel* Label19;
+    vcl::TRxSpinEdit* RxSpinEdit4;
+    vcl::TLabel* Label20;
+    vcl::TRxSpinEdit* RxSpinEdit5;
+    vcl::TLabel* Label21;
+    vcl::TButton* Button5;  // Automatic
+
+    // --- "Options" ---------------------------------------------------------------------------------
+    vcl::TCheckBox* CheckBox7;  // Always Appear on the Top
+    vcl::TCheckBox* CheckBox2;  // Start automatically with Windows
+    vcl::TCheckBox* CheckBox3;  // Show available RAM level in the tray icon
+    vcl::TCheckBox* CheckBox5;  // Clear the clipboard when freeing up RAM
+    vcl::TCheckBox* CheckBox1;  // Make a sound when freeing up RAM
+    vcl::TEdit* Edit1;          // the sound file
+    vcl::TSpeedButton* SpeedButton1;
+
+    // --- "About": the figures the window fills when it opens ---------------------------------------
+    vcl::TLabel* Label32;
+    vcl::TLabel* Label24;  // total physical memory
+    vcl::TLabel* Label33;
+    vcl::TLabel* Label25;  // free physical memory
+    vcl::TProgressBar* ProgressBar1;
+    vcl::TLabel* Label35;
+    vcl::TLabel* Label27;  // swap total
+    vcl::TLabel* Label36;
+    vcl::TLabel* Label28;  // swap free
+    vcl::TProgressBar* ProgressBar2;
+
+    // --- What the window keeps while it is open ----------------------------------------------------
+    std::string InstallDir;
+    WORD TotalRamMB = 0;
+    WORD FreeRamMB = 0;
+    WORD FreeRamPercent = 0;
+    WORD SwapTotalMB = 0;
+    WORD SwapFreeMB = 0;
+    WORD SwapFreePercent = 0;
+    settings::ManagerSettings Loaded;  // the settings as ReadData last loaded them
+    std::string SoundFile;             // what Apply writes as "Music"
+    bool RestartNeeded = false;        // a change that needs a restart of the system waits for Apply
+
+    // --- The window's own methods and handlers (Unit1.cpp) -----------------------------------------
+    void FormCreate(vcl::TComponent* Sender);
+    void ReadData();
+    void SaveData();
+    void Button2Click(vcl::TComponent* Sender);
+    void Button3Click(vcl::TComponent* Sender);
+    void PageControl1Change(vcl::TComponent* Sender);
+    void Timer1Timer(vcl::TComponent* Sender);
+
+    // --- "Pelmora" (FreeRamPage.cpp) ---------------------------------------------------------------
+    void RxSlider1Change(vcl::TComponent* Sender);
+    void RxSlider2Change(vcl::TComponent* Sender);
+    void RxSpinEdit1Change(vcl::TComponent* Sender);
+    void RxSpinEdit2Change(vcl::TComponent* Sender);
+    void RxSpinEdit3Change(vcl::TComponent* Sender);
+    void RxSpinEdit4Change(vcl::TComponent* Sender);
+    void RxSpinEdit5Change(vcl::TComponent* Sender);
+    void RxSpinEdit7Change(vcl::TComponent* Sender);
+    void CheckBox6Click(vcl::TComponent* Sender);
+    void Button5Click(vcl::TComponent* Sender);
+
+    // --- "Options" (OptionsPage.cpp) ---------------------------------------------------------------
+    void CheckBox7Click(vcl::TComponent* Sender);
+    void CheckBox2Click(vcl::TComponent* Sender);
+    void CheckBox3Click(vcl::TComponent* Sender);
+    void CheckBox5Click(vcl::TComponent* Sender);
+    void CheckBox1Click(vcl::TComponent* Sender);
+    void SpeedButton1Click(vcl::TComponent* Sender);
+
+private:
+    // The form as the designer laid it out, page by page.
+    void CreateWindowControls();
+    void CreateFreeRamPage();
+    void CreateOptionsPage();
+    void CreateAboutPage();
+
+    void MeasureMemory();
+
+    // Makes a control of the layout: named, placed on `parent` at its bounds.
+    template <class T>
+    T* Place(T*& field, const char* name, vcl::TWinControl* parent, int left, int top, int width, int height)
+    {
+        field = new T(this);
+        field->SetName(name);
+        field->SetBounds(left, top, width, height);
+        field->SetParent(parent);
+        return field;
+    }
+    vcl::TLabel* PlaceLabel(vcl::TLabel*& field, const char* name, vcl::TWinControl* parent, int left, int top,
+                            int width, int height, const std::string& caption);
+    // A handler bound to this form, for a control's event.
+    vcl::TNotifyEvent Handler(void (TForm1::*method)(vcl::TComponent*))
+    {
+        return [this, method](vcl::TComponent* sender) { (this->*method)(sender); };
+    }
+};

@@ -1,0 +1,32 @@
+// The real machine on Linux: opens the prefix and the settings store, makes every host service and
+// installs them as the program's machine. One per program, made at its entry.
+#pragma once
+
+#include "Machine.h"
+#include "Prefix.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::host {
+
+// Without a display (no DISPLAY or WAYLAND_DISPLAY) Qt is pointed at its offscreen platform, so the
+// programs run headless. Call before the QApplication is made.
+void chooseQtPlatform();
+
+class HostMachine {
+public:
+    HostMachine();
+    ~HostMachine();  // uninstalls the services it installed
+
+    // Makes the prefix (provisioning a fresh one) and opens the settings store, then installs the
+    // services. False with a message for the user when the prefix cannot be made or the store is
+    // damaged; nothing is installed then, and no file is changed.
+    bool start(std::string& error);
+
+private:
+    struct Services;
+    std::unique_ptr<Services> m_services;
+};
+
+}  // namespace platform::host

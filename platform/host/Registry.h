@@ -1,0 +1,74 @@
+// The registry hives of the host machine: one SQLite database in the prefix holding HKEY_CURRENT_USER
+// and HKEY_LOCAL_MACHINE, shared by every program of the machine at once.
+#pragma once
+
+#include "services/Registry.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform::host {
+
+// Keys and values live in two tables; names are found through a lower-case copy (ASCII case folding)
+// and keep the case they were created with. The database runs in WAL mode with a busy timeout, so
+// readers never wait for a writer and two writers take turns. Every write is one transaction: a value
+// is stored whole or not at all, and a process killed in the middle of a write leaves the store as it
+// was before that write. A key id stays unique for the life of the database, so an id whose key was
+// deleted answers ERROR_KEY_DELETED and never names another key.
+class SqliteRegistry : public RegistryStore {
+public:
+    // Opens `file`, creating it (mode 0600) with empty hives when it does not exist or is empty. A file
+    // that is not a database, is damaged, or holds another program's tables is left exactly as it is:
+    // the result is null and `error` names the file and the reason.
+    static std::unique_ptr<SqliteRegistry> open(const std::filesystem::path& file, std::string& error);
+
+    ~SqliteRegistry() override;
+    SqliteRegistry(const SqliteRegistry&) = delete;
+    SqliteRegistry& operator=(const SqliteRegistry&) = delete;
+
+    const std::filesystem::path& file() const { return m_file; }
+
+    // True until markProvisioned() has run on this database (also when a process died while adding a
+    // fresh machine's keys); the record lives in the database, not in the hives.
+    bool needsProvisioning() override;
+    LONG markProvisioned() override;
+
+    KeyId rootKey(Hive hive) override;
+    LONG openKey(KeyId parent, std::string_view path, KeyId& key) override;
+    LONG createKey(KeyId parent, std::string_view path, KeyId& key, bool& created) override;
+    LONG deleteKey(KeyId parent, std::string_view path) override;
+    LONG queryValue(KeyId key, std::string_view name, RegValue& value) override;
+    LONG setValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, std::size_t size) override;
+    LONG deleteValue(KeyId key, std::string_view name) override;
+    LONG enumKey(KeyId key, DWORD index, std::string& name) override;
+    LONG enumValue(KeyId key, DWORD index, RegValue& value) override;
+
+private:
+    class Statement;
+
+    SqliteRegistry(sqlite3* db, std::filesystem::path file);
+    bool prepareAll(std::string& error);
+
+    // The steps behind the interface, called with m_lock held. `missing` is the result for a key or
+    // value that is not there.
+    LONG keyExists(KeyId key, bool& exists);
+    LONG findChild(KeyId parent, std::string_view lname, KeyId& child);
+    LONG resolve(KeyId parent, std::string_view path, KeyId& key);
+    LONG missingOr(KeyId key, LONG missing);
+    LONG begin();
+    LONG commit();
+    void rollback();
+
+    sqlite3* m_db;
+    std::filesystem::path m_file;
+    std::mutex m_lock;
+    std::unique_ptr<Statement> m_findChild, m_keyExists, m_insertKey, m_deleteKey, m_queryValue, m_setValue,
+        m_deleteValue, m_enumKey, m_enumValue, m_begin, m_commit, m_rollback, m_provisioned, m_markProvisioned;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,108 @@
+#include "host/VirtualMemory.h"
+
+#include "Machine.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace platform::host {
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kHugePage = 2 * kMiB;
+
+std::uint64_t roundUp(std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; }
+
+// An anonymous private mapping of `length` bytes whose start is aligned to `alignment`: a larger
+// mapping is made and the slack at both ends is unmapped again. Null when the kernel refuses.
+void* mapAligned(std::size_t length, std::size_t alignment)
+{
+    const std::size_t padded = length + alignment;
+    void* raw = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto base = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t start = (base + alignment - 1) / alignment * alignment;
+    if (start > base)
+        munmap(raw, start - base);
+    const std::uintptr_t end = start + length;
+    if (base + padded > end)
+        munmap(reinterpret_cast<void*>(end), base + padded - end);
+    return reinterpret_cast<void*>(start);
+}
+
+}  // namespace
+
+HostVirtualMemory::HostVirtualMemory(MemoryInfo* memory) : m_memory(memory) {}
+
+HostVirtualMemory::~HostVirtualMemory()
+{
+    for (const auto& [start, length] : m_blocks)
+        munmap(start, length);
+}
+
+std::uint64_t HostVirtualMemory::safetyReserve(const MemoryFigures& figures)
+{
+    return std::max<std::uint64_t>(64 * kMiB, figures.totalPhys / 50);
+}
+
+bool HostVirtualMemory::admits(const MemoryFigures& figures, std::uint64_t size)
+{
+    if (size == 0)
+        return false;
+    const std::uint64_t spare = figures.memAvailable + figures.availPageFile;
+    const std::uint64_t reserve = safetyReserve(figures);
+    return spare > reserve && size <= spare - reserve;
+}
+
+void* HostVirtualMemory::commit(std::uint64_t size)
+{
+    MemoryInfo* memory = m_memory ? m_memory : machine().memory;
+    MemoryFigures figures;
+    // Without figures there is no telling what the machine can back; refusing is the safe answer.
+    if (!memory || !memory->query(figures) || !admits(figures, size))
+        return nullptr;
+
+    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    std::uint64_t length = roundUp(size, page);
+    std::uint64_t alignment = page;
+    if (length >= kHugePage) {
+        // Whole, aligned huge pages: the kernel then backs the block with 2 MiB pages, and a write
+        // over it costs one fault per 2 MiB instead of one per 4 KiB.
+        length = roundUp(length, kHugePage);
+        alignment = kHugePage;
+    }
+    if (length > std::numeric_limits<std::size_t>::max() - alignment)
+        return nullptr;
+
+    void* block = mapAligned(static_cast<std::size_t>(length), static_cast<std::size_t>(alignment));
+    if (!block)
+        return nullptr;
+    if (alignment == kHugePage)
+        madvise(block, length, MADV_HUGEPAGE);  // a hint only: without huge pages the block still works
+
+    std::lock_guard guard(m_lock);
+    m_blocks.emplace(block, static_cast<std::size_t>(length));
+    return block;
+}
+
+bool HostVirtualMemory::release(void* block)
+{
+    std::size_t length = 0;
+    {
+        std::lock_guard guard(m_lock);
+        auto it = m_blocks.find(block);
+        if (it == m_blocks.end())
+            return false;
+        length = it->second;
+        m_blocks.erase(it);
+    }
+    return munmap(block, length) == 0;
+}
+
+}  // namespace platform::host

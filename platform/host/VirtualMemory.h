@@ -1,0 +1,43 @@
+// Committed blocks on Linux: anonymous mappings, admitted only when the machine can back them.
+#pragma once
+
+#include "services/System.h"
+#include "services/VirtualMemory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
+namespace platform::host {
+
+// Linux overcommits: a mapping of any size succeeds, and writing more of it than memory and swap can
+// hold wakes the OOM killer, which kills the user's programs. So a commit is admitted only when
+// MemAvailable plus free swap, less a safety reserve, covers it; otherwise it is refused, as Windows
+// refuses a commit beyond its commit limit. The mapping asks for transparent huge pages, so writing it
+// whole runs near memory speed.
+class HostVirtualMemory : public VirtualMemory {
+public:
+    // The figures come from `memory`, or, when it is null, from the installed machine's memory service
+    // at the time of each commit.
+    explicit HostVirtualMemory(MemoryInfo* memory = nullptr);
+    ~HostVirtualMemory() override;  // unmaps any block still held
+    HostVirtualMemory(const HostVirtualMemory&) = delete;
+    HostVirtualMemory& operator=(const HostVirtualMemory&) = delete;
+
+    void* commit(std::uint64_t size) override;
+    bool release(void* block) override;
+
+    // The memory kept back from any commit: the larger of 64 MiB and 2 % of physical memory, so that
+    // the rest of the desktop keeps room to breathe while a block is written.
+    static std::uint64_t safetyReserve(const MemoryFigures& figures);
+    // True when a block of `size` bytes fits: 0 < size <= memAvailable + availPageFile - reserve.
+    static bool admits(const MemoryFigures& figures, std::uint64_t size);
+
+private:
+    MemoryInfo* m_memory;
+    std::mutex m_lock;
+    std::unordered_map<void*, std::size_t> m_blocks;  // start -> mapped length
+};
+
+}  // namespace platform::host

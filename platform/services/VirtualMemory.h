@@ -1,0 +1,19 @@
+// Blocks of committed memory: the recovery commits one, writes every byte of it and releases it.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+class VirtualMemory {
+public:
+    virtual ~VirtualMemory() = default;
+    // A block of `size` bytes, zero-filled, readable and writable, or nullptr when the machine cannot
+    // back that much memory (as Windows refuses a commit beyond its commit limit) or `size` is 0. A
+    // block that is handed out can be written whole without the system running out of memory.
+    virtual void* commit(std::uint64_t size) = 0;
+    // Releases a block that commit() returned, by its start address. False for any other address.
+    virtual bool release(void* block) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,182 @@
+// Page control on QTabWidget, progress bar on QProgressBar.
+#include "vcl/ComCtrls.h"
+
+#include "vcl/Forms.h"
+
+#include <QProgressBar>
+#include <QProxyStyle>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <algorithm>
+
+namespace vcl {
+
+namespace {
+
+// Tabs as wide as their caption and a few pixels, as the platform draws them, so a form laid out for
+// its tabs gets them in one row.
+class NarrowTabs : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 12;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
+// --- TTabSheet -------------------------------------------------------------------------------------
+
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, new QWidget)
+{
+    SetTabStop(false);
+    Widget()->setFocusPolicy(Qt::NoFocus);
+}
+
+TTabSheet::~TTabSheet()
+{
+    // Leaves its page control while it is still a sheet, so the page goes without a change event.
+    SetParent(nullptr);
+}
+
+void TTabSheet::SetPageControl(TPageControl* pageControl)
+{
+    SetParent(pageControl);
+}
+
+int TTabSheet::PageIndex() const
+{
+    if (!m_pageControl || !Widget() || !m_pageControl->Widget())
+        return -1;
+    return m_pageControl->tabs()->indexOf(Widget());
+}
+
+void TTabSheet::SetCaption(const std::string& caption)
+{
+    m_caption = caption;
+    const int index = PageIndex();
+    if (index >= 0)
+        m_pageControl->tabs()->setTabText(index, QString::fromStdString(caption));
+}
+
+// --- TPageControl ----------------------------------------------------------------------------------
+
+TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWidget)
+{
+    tabs()->setFocusPolicy(Qt::StrongFocus);
+    tabs()->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    tabs()->setUsesScrollButtons(true);
+    auto* style = new NarrowTabs;
+    style->setParent(tabs()->tabBar());
+    tabs()->tabBar()->setStyle(style);
+    WatchWidget(tabs()->tabBar());
+    QObject::connect(tabs(), &QTabWidget::currentChanged, Context(), [this] {
+        if (!m_quiet && OnChange)
+            Application->Guard([this] { OnChange(this); });
+    });
+}
+
+QTabWidget* TPageControl::tabs() const { return static_cast<QTabWidget*>(Widget()); }
+
+QWidget* TPageControl::FocusWidget() const { return Widget() ? tabs()->tabBar() : nullptr; }
+
+void TPageControl::PlaceControl(TControl* control)
+{
+    auto* sheet = dynamic_cast<TTabSheet*>(control);
+    if (!sheet) {
+        TWinControl::PlaceControl(control);
+        return;
+    }
+    const bool was = std::exchange(m_quiet, true);
+    tabs()->addTab(sheet->Widget(), QString::fromStdString(sheet->m_caption));
+    sheet->m_pageControl = this;
+    m_quiet = was;
+}
+
+void TPageControl::ControlRemoved(TControl* control)
+{
+    auto* sheet = dynamic_cast<TTabSheet*>(control);
+    if (!sheet || sheet->m_pageControl != this)
+        return;
+    sheet->m_pageControl = nullptr;
+    if (!Widget() || !sheet->Widget())
+        return;
+    const bool was = std::exchange(m_quiet, true);
+    const int index = tabs()->indexOf(sheet->Widget());
+    if (index >= 0)
+        tabs()->removeTab(index);
+    m_quiet = was;
+}
+
+int TPageControl::PageCount() const { return Widget() ? tabs()->count() : 0; }
+
+TTabSheet* TPageControl::Pages(int index) const
+{
+    if (!Widget())
+        return nullptr;
+    QWidget* page = tabs()->widget(index);
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* sheet = dynamic_cast<TTabSheet*>(Controls(i)); sheet && sheet->Widget() == page)
+            return sheet;
+    return nullptr;
+}
+
+int TPageControl::ActivePageIndex() const { return Widget() ? tabs()->currentIndex() : -1; }
+
+void TPageControl::SetActivePageIndex(int index)
+{
+    if (!Widget() || index < 0 || index >= tabs()->count())
+        return;
+    const bool was = std::exchange(m_quiet, true);
+    tabs()->setCurrentIndex(index);
+    m_quiet = was;
+}
+
+TTabSheet* TPageControl::ActivePage() const { return Pages(ActivePageIndex()); }
+
+void TPageControl::SetActivePage(TTabSheet* sheet)
+{
+    if (sheet && sheet->m_pageControl == this)
+        SetActivePageIndex(sheet->PageIndex());
+}
+
+// --- TProgressBar ----------------------------------------------------------------------------------
+
+TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner, new QProgressBar)
+{
+    bar()->setRange(0, 100);
+    bar()->setValue(0);
+    bar()->setTextVisible(false);
+    bar()->setFocusPolicy(Qt::NoFocus);
+    SetTabStop(false);
+}
+
+QProgressBar* TProgressBar::bar() const { return static_cast<QProgressBar*>(Widget()); }
+
+int TProgressBar::Min() const { return Widget() ? bar()->minimum() : 0; }
+int TProgressBar::Max() const { return Widget() ? bar()->maximum() : 0; }
+
+void TProgressBar::SetMin(int v)
+{
+    if (Widget())
+        bar()->setMinimum(v);
+}
+
+void TProgressBar::SetMax(int v)
+{
+    if (Widget())
+        bar()->setMaximum(v);
+}
+
+int TProgressBar::Position() const { return Widget() ? bar()->value() : 0; }
+
+void TProgressBar::SetPosition(int v)
+{
+    if (Widget())
+        bar()->setValue(std::clamp(v, bar()->minimum(), bar()->maximum()));
+}
+
+}  // namespace vcl

@@ -1,0 +1,313 @@
+#include "vcl/Graphics.h"
+
+#include "vcl/Controls.h"
+#include "vcl/SysUtils.h"
+#include "win32/Gdi.h"
+#include "win32/GdiObjects.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vcl {
+
+namespace {
+
+std::uint32_t toPixel(TColor rgb)
+{
+    const auto c = static_cast<std::uint32_t>(rgb);
+    return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+}
+
+TColor fromPixel(std::uint32_t pixel)
+{
+    return static_cast<TColor>((pixel >> 16 & 0xFFu) | (pixel & 0xFF00u) | (pixel & 0xFFu) << 16);
+}
+
+// The platform's nearest of black and white for a colour drawn on a monochrome bitmap.
+std::uint32_t toMonochrome(std::uint32_t pixel)
+{
+    const unsigned sum = (pixel >> 16 & 0xFFu) + (pixel >> 8 & 0xFFu) + (pixel & 0xFFu);
+    return sum > 3 * 127 ? 0xFFFFFFFFu : 0xFF000000u;
+}
+
+QFont qtFont(const TFont& font)
+{
+    QFont f(QString::fromStdString(qtFontFamily(font.Name)));
+    f.setPixelSize(std::max(1, std::abs(font.Height())));
+    f.setBold(font.Style.count(fsBold) > 0);
+    f.setItalic(font.Style.count(fsItalic) > 0);
+    f.setUnderline(font.Style.count(fsUnderline) > 0);
+    f.setStrikeOut(font.Style.count(fsStrikeOut) > 0);
+    // The platform draws text without smoothing: each pixel is the text's colour or the background.
+    f.setStyleStrategy(QFont::NoAntialias);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+QImage blankImage(int width, int height)
+{
+    QImage image(std::max(0, width), std::max(0, height), QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    return image;
+}
+
+}  // namespace
+
+TColor ColorToRGB(TColor Color)
+{
+    if (Color < 0)
+        return static_cast<TColor>(GetSysColor(Color & 0xFF));
+    return Color;
+}
+
+int TFont::Height() const
+{
+    // Rounded half away from zero, as the platform's MulDiv does.
+    const long scaled = static_cast<long>(Size) * PixelsPerInch;
+    const long rounded = scaled >= 0 ? (scaled + 36) / 72 : -((-scaled + 36) / 72);
+    return -static_cast<int>(rounded);
+}
+
+// --- TCanvas ---------------------------------------------------------------------------------------
+
+TCanvas::TCanvas(platform::gdi::BitmapPixels& target)
+    : Font(&m_font), Pen(&m_pen), Brush(&m_brush), m_target(target)
+{
+}
+
+std::uint32_t TCanvas::pixelFor(TColor color) const
+{
+    const std::uint32_t pixel = toPixel(ColorToRGB(color));
+    return m_target.monochrome ? toMonochrome(pixel) : pixel;
+}
+
+void TCanvas::fill(int x1, int y1, int x2, int y2, std::uint32_t pixel)
+{
+    QImage& image = m_target.image;
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, image.width());
+    y2 = std::min(y2, image.height());
+    for (int y = y1; y < y2; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        std::fill(line + x1, line + std::max(x1, x2), pixel);
+    }
+}
+
+void TCanvas::plot(int x, int y, std::uint32_t pixel)
+{
+    QImage& image = m_target.image;
+    if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
+        reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = pixel;
+}
+
+void TCanvas::FillRect(const TRect& Rect)
+{
+    if (m_brush.Style == bsClear)
+        return;
+    fill(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, pixelFor(m_brush.Color));
+}
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
+{
+    if (X2 < X1)
+        std::swap(X1, X2);
+    if (Y2 < Y1)
+        std::swap(Y1, Y2);
+    if (m_pen.Style == psClear) {
+        if (m_brush.Style != bsClear)
+            fill(X1, Y1, X2, Y2, pixelFor(m_brush.Color));
+        return;
+    }
+    if (m_brush.Style != bsClear)
+        fill(X1 + 1, Y1 + 1, X2 - 1, Y2 - 1, pixelFor(m_brush.Color));
+    const std::uint32_t pen = pixelFor(m_pen.Color);
+    fill(X1, Y1, X2, Y1 + 1, pen);
+    fill(X1, Y2 - 1, X2, Y2, pen);
+    fill(X1, Y1, X1 + 1, Y2, pen);
+    fill(X2 - 1, Y1, X2, Y2, pen);
+}
+
+void TCanvas::MoveTo(int X, int Y) { m_penPos = POINT{X, Y}; }
+
+void TCanvas::LineTo(int X, int Y)
+{
+    if (m_pen.Style != psClear) {
+        const std::uint32_t pen = pixelFor(m_pen.Color);
+        // Bresenham from the pen position, stopping before (X, Y).
+        int x = m_penPos.x, y = m_penPos.y;
+        const int dx = std::abs(X - x), sx = x < X ? 1 : -1;
+        const int dy = -std::abs(Y - y), sy = y < Y ? 1 : -1;
+        int err = dx + dy;
+        while (x != X || y != Y) {
+            plot(x, y, pen);
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y += sy;
+            }
+        }
+    }
+    m_penPos = POINT{X, Y};
+}
+
+void TCanvas::TextOut(int X, int Y, const std::string& Text)
+{
+    const QString text = QString::fromStdString(Text);
+    const QFont font = qtFont(m_font);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text);
+    if (m_brush.Style != bsClear)
+        fill(X, Y, X + width, Y + metrics.height(), pixelFor(m_brush.Color));
+    if (!text.isEmpty() && !m_target.image.isNull()) {
+        QPainter painter(&m_target.image);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgb(pixelFor(m_font.Color)));
+        painter.drawText(QPoint(X, Y + metrics.ascent()), text);
+    }
+    m_penPos = POINT{X + width, Y};
+}
+
+int TCanvas::TextWidth(const std::string& Text) const
+{
+    return QFontMetrics(qtFont(m_font)).horizontalAdvance(QString::fromStdString(Text));
+}
+
+int TCanvas::TextHeight(const std::string&) const { return QFontMetrics(qtFont(m_font)).height(); }
+
+TColor TCanvas::Pixels(int X, int Y) const
+{
+    const QImage& image = m_target.image;
+    if (X < 0 || Y < 0 || X >= image.width() || Y >= image.height())
+        return -1;
+    return fromPixel(reinterpret_cast<const std::uint32_t*>(image.constScanLine(Y))[X]);
+}
+
+void TCanvas::SetPixel(int X, int Y, TColor Color) { plot(X, Y, pixelFor(Color)); }
+
+// --- TGraphic, TBitmap -------------------------------------------------------------------------------
+
+void TGraphic::Changed()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+TBitmap::TBitmap()
+    : TBitmap(std::make_shared<platform::gdi::BitmapPixels>())
+{
+}
+
+TBitmap::TBitmap(std::shared_ptr<platform::gdi::BitmapPixels> pixels)
+    : Canvas(new TCanvas(*pixels)), m_pixels(std::move(pixels))
+{
+}
+
+TBitmap::~TBitmap()
+{
+    if (m_handle)
+        platform::gdi::removeBitmap(m_handle);
+    delete Canvas;
+}
+
+bool TBitmap::Empty() const { return m_pixels->image.isNull(); }
+int TBitmap::Width() const { return m_pixels->image.width(); }
+int TBitmap::Height() const { return m_pixels->image.height(); }
+void TBitmap::SetWidth(int Value) { SetSize(Value, Height()); }
+void TBitmap::SetHeight(int Value) { SetSize(Width(), Value); }
+
+void TBitmap::SetSize(int AWidth, int AHeight)
+{
+    if (AWidth == Width() && AHeight == Height())
+        return;
+    QImage image = blankImage(AWidth, AHeight);
+    if (!m_pixels->image.isNull() && !image.isNull()) {
+        QPainter painter(&image);
+        painter.drawImage(0, 0, m_pixels->image);
+    }
+    m_pixels->image = image;
+    Changed();
+}
+
+bool TBitmap::Monochrome() const { return m_pixels->monochrome; }
+
+void TBitmap::SetMonochrome(bool Value)
+{
+    if (Value == m_pixels->monochrome)
+        return;
+    m_pixels->monochrome = Value;
+    if (Value) {
+        QImage& image = m_pixels->image;
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = toMonochrome(line[x]);
+        }
+    }
+    Changed();
+}
+
+HBITMAP TBitmap::Handle()
+{
+    if (!m_handle)
+        m_handle = platform::gdi::addBitmap(m_pixels);
+    return m_handle;
+}
+
+const QImage& TBitmap::Image() const { return m_pixels->image; }
+
+// --- TIcon ---------------------------------------------------------------------------------------
+
+// One icon handle, shared by the icons assigned to one another and freed with the last of them.
+struct TIcon::Shared {
+    explicit Shared(HICON h) : handle(h) {}
+    ~Shared()
+    {
+        if (handle)
+            DestroyIcon(handle);
+    }
+    HICON handle;
+};
+
+TIcon::TIcon() = default;
+TIcon::~TIcon() = default;
+
+bool TIcon::Empty() const { return !m_image || !m_image->handle; }
+int TIcon::Width() const { return Image().width(); }
+int TIcon::Height() const { return Image().height(); }
+HICON TIcon::Handle() const { return m_image ? m_image->handle : nullptr; }
+
+void TIcon::SetHandle(HICON Value)
+{
+    m_image = Value ? std::make_shared<Shared>(Value) : nullptr;
+    Changed();
+}
+
+void TIcon::Assign(const TIcon* Source)
+{
+    if (Source == this)
+        return;
+    m_image = Source ? Source->m_image : nullptr;
+    Changed();
+}
+
+void TIcon::LoadFromResourceName(HINSTANCE Instance, const std::string& ResName)
+{
+    HICON icon = LoadIconA(Instance, ResName.c_str());
+    if (!icon)
+        throw Exception(FormatMessage1("Resource %s not found", ResName));
+    SetHandle(icon);
+}
+
+QImage TIcon::Image() const { return platform::gdi::iconImage(Handle()); }
+
+}  // namespace vcl

@@ -1,0 +1,126 @@
+// The framework's standard controls on Qt widgets: label, group box, push button, check box, drop-down
+// list and one-line edit, with the events the programs rely on.
+#pragma once
+
+#include "vcl/Controls.h"
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vcl {
+
+// A line of text. With AutoSize (the default) it takes the size of its caption, trailing blanks
+// included.
+class TLabel : public TGraphicControl {
+public:
+    explicit TLabel(TComponent* AOwner);
+
+    std::string Caption() const { return m_caption; }
+    void SetCaption(const std::string& caption);
+    bool AutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool autoSize);
+
+    TNotifyEvent OnClick;
+
+protected:
+    // For labels that draw themselves: `label` becomes the control's widget.
+    TLabel(TComponent* AOwner, QLabel* widget);
+    bool WidgetEvent(QObject* watched, QEvent* event) override;
+    // Fits the size to the caption, plus `m_extent` pixels each way (a shadow's room).
+    void adjustSize();
+    QLabel* label() const;
+
+    int m_extent = 0;
+
+private:
+    std::string m_caption;
+    bool m_autoSize = true;
+};
+
+// A framed box with a caption; the controls placed on it are positioned from its top left corner.
+class TGroupBox : public TWinControl {
+public:
+    explicit TGroupBox(TComponent* AOwner);
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+};
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent* AOwner);
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+
+    // A user's click runs OnClick under the application's guard; Click() runs it directly, so an
+    // error reaches the caller.
+    void Click();
+    TNotifyEvent OnClick;
+
+private:
+    QPushButton* button() const;
+};
+
+// OnClick runs whenever the state changes, whether the user clicked or the program set Checked;
+// setting the state the box already has runs nothing. A box too narrow for its caption in the font it
+// is drawn with widens to fit it (the layouts were made for a font of slightly other widths).
+class TCheckBox : public TWinControl {
+public:
+    explicit TCheckBox(TComponent* AOwner);
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    bool Checked() const;
+    void SetChecked(bool checked);
+
+    TNotifyEvent OnClick;
+
+protected:
+    bool WidgetEvent(QObject* watched, QEvent* event) override;
+
+private:
+    QCheckBox* box() const;
+    void click();
+    void fitCaption();
+};
+
+// A drop-down list to choose one item from (no typing). OnChange runs only when the user chooses an
+// item; setting ItemIndex from the program runs nothing.
+class TComboBox : public TWinControl {
+public:
+    explicit TComboBox(TComponent* AOwner);
+
+    std::vector<std::string> Items() const;
+    void SetItems(const std::vector<std::string>& items);
+    // -1 when no item is shown.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    std::string Text() const;
+
+    TNotifyEvent OnChange;
+
+private:
+    QComboBox* combo() const;
+};
+
+// A one-line text field. OnChange runs whenever the text changes, by the user or the program.
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent* AOwner);
+    std::string Text() const;
+    void SetText(const std::string& text);
+    bool ReadOnly() const;
+    void SetReadOnly(bool readOnly);
+
+    TNotifyEvent OnChange;
+
+private:
+    QLineEdit* edit() const;
+};
+
+}  // namespace vcl

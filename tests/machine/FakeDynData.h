@@ -1,0 +1,51 @@
+// HKEY_DYN_DATA of a Windows 98 machine, for tests: the processor statistic under "PerfStats". Reading
+// "KERNEL\CPUUsage" from "StartStat" starts it, from "StatData" gives the usage in percent, from
+// "StopStat" stops it. Opens and reads are counted per key; opens can be refused and data reads
+// failed on command.
+#pragma once
+
+#include "services/Registry.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace testing_machine {
+
+class FakeDynData : public platform::DynamicRegistryRoot {
+public:
+    static constexpr char StartStat[] = "PerfStats\\StartStat";
+    static constexpr char StatData[] = "PerfStats\\StatData";
+    static constexpr char StopStat[] = "PerfStats\\StopStat";
+
+    DWORD usage = 0;       // what StatData reports
+    DWORD startValue = 0;  // what StartStat and StopStat report
+    DWORD stopValue = 0;
+    bool running = false;  // started and not stopped since
+    bool failDataReads = false;
+
+    // Opens of `key` (one of the three names above, any case) fail from now on / succeed again.
+    void refuseOpen(const std::string& key) { m_refused.insert(canonical(key)); }
+    void allowOpen(const std::string& key) { m_refused.erase(canonical(key)); }
+
+    int opens(const std::string& key) const { return count(m_opens, key); }
+    int reads(const std::string& key) const { return count(m_reads, key); }
+
+    LONG openKey(std::string_view path) override;
+    LONG queryValue(std::string_view keyPath, std::string_view name, DWORD* type, BYTE* data,
+                    DWORD* cbData) override;
+
+private:
+    // The key's name as spelled above, or the path as given when it is none of them.
+    static std::string canonical(std::string_view path);
+    int count(const std::map<std::string, int>& counts, const std::string& key) const
+    {
+        auto it = counts.find(canonical(key));
+        return it == counts.end() ? 0 : it->second;
+    }
+
+    std::set<std::string> m_refused;
+    std::map<std::string, int> m_opens, m_reads;
+};
+
+}  // namespace testing_machine

@@ -1,0 +1,63 @@
+// Fakes for the system figures: memory, the millisecond tick and the version. Tests set what the
+// programs are to see.
+#pragma once
+
+#include "services/System.h"
+
+#include <cstring>
+
+namespace testing_machine {
+
+class FakeMemoryInfo : public platform::MemoryInfo {
+public:
+    platform::MemoryFigures figures;
+    bool fail = false;
+    int queries = 0;
+
+    bool query(platform::MemoryFigures& out) override
+    {
+        ++queries;
+        if (fail)
+            return false;
+        out = figures;
+        return true;
+    }
+    // Total and free physical memory in megabytes; MemAvailable follows free.
+    void setMegabytes(std::uint64_t totalMb, std::uint64_t freeMb)
+    {
+        figures.totalPhys = totalMb << 20;
+        figures.availPhys = freeMb << 20;
+        figures.memAvailable = freeMb << 20;
+    }
+};
+
+class FakeClock : public platform::Clock {
+public:
+    DWORD now = 1000000;
+    DWORD tickCount() override { return now; }
+    void advance(DWORD ms) { now += ms; }  // wraps as the real counter does
+};
+
+class FakeSystemVersion : public platform::SystemVersion {
+public:
+    DWORD platformId = VER_PLATFORM_WIN32_NT;
+    DWORD major = 5, minor = 1, build = 2600;
+
+    void version(OSVERSIONINFOA& info) override
+    {
+        info.dwMajorVersion = major;
+        info.dwMinorVersion = minor;
+        info.dwBuildNumber = build;
+        info.dwPlatformId = platformId;
+        std::memset(info.szCSDVersion, 0, sizeof info.szCSDVersion);
+    }
+    void setWindows98()
+    {
+        platformId = VER_PLATFORM_WIN32_WINDOWS;
+        major = 4;
+        minor = 10;
+        build = 1998;
+    }
+};
+
+}  // namespace testing_machine

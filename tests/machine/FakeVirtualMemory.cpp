@@ -1,0 +1,47 @@
+#include "FakeVirtualMemory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace testing_machine {
+
+FakeVirtualMemory::~FakeVirtualMemory()
+{
+    for (const auto& [block, size] : m_blocks)
+        std::free(block);
+}
+
+void* FakeVirtualMemory::commit(std::uint64_t size)
+{
+    void* block = nullptr;
+    if (refuseNext > 0) {
+        --refuseNext;
+    } else if (!refuseAll && size > 0 && size <= limit) {
+        block = std::malloc(size);
+        if (block) {
+            std::memset(block, 0xbd, size);
+            m_blocks.emplace(block, size);
+        }
+    }
+    commits.push_back({size, block});
+    return block;
+}
+
+bool FakeVirtualMemory::release(void* block)
+{
+    auto it = m_blocks.find(block);
+    if (it == m_blocks.end()) {
+        releases.push_back({block, false, false});
+        return false;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    bool zero = true;
+    for (std::uint64_t i = 0; i < it->second && zero; ++i)
+        zero = bytes[i] == 0;
+    releases.push_back({block, true, zero});
+    std::free(block);
+    m_blocks.erase(it);
+    return true;
+}
+
+}  // namespace testing_machine

@@ -1,0 +1,178 @@
+// The real Manager on a real X display (Xvfb): where it opens, a second start, and "Automatic" then
+// "Apply" clicked with the mouse, checked in the settings store with the registry tool.
+#include "Desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Where the buttons are in the window (client coordinates): the window is fixed at 404 x 412 and the
+// buttons sit on its bottom row, "Automatic" on the first page.
+constexpr int kButtonRow = 380;
+constexpr int kAutomaticX = 187;
+constexpr int kApplyX = 269;
+constexpr int kCancelX = 349;
+
+class ManagerEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* bin = std::getenv("PELMORA_BIN_DIR");
+        if (!bin || !fs::exists(fs::path(bin) / "Manager"))
+            GTEST_SKIP() << "PELMORA_BIN_DIR has no Manager";
+        m_bin = bin;
+        std::string pattern = (fs::temp_directory_path() / "pelmora-e2e-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        // A 64 MB machine without swap, whatever this one is.
+        fs::create_directories(m_root / "proc");
+        std::ofstream(m_root / "proc" / "meminfo") << "MemTotal:          65536 kB\n"
+                                                      "MemFree:           32768 kB\n"
+                                                      "MemAvailable:      40000 kB\n"
+                                                      "SwapTotal:             0 kB\n"
+                                                      "SwapFree:              0 kB\n";
+        std::ofstream(m_root / "proc" / "stat") << "cpu  100 0 100 800 0 0 0 0 0 0\n"
+                                                   "cpu0 100 0 100 800 0 0 0 0 0 0\n";
+        m_desktop = std::make_unique<testing_machine::Desktop>();
+    }
+
+    void TearDown() override
+    {
+        m_desktop.reset();
+        std::error_code ec;
+        if (!m_root.empty())
+            fs::remove_all(m_root, ec);
+    }
+
+    std::map<std::string, std::string> env() const
+    {
+        return {{"PELMORA_PREFIX", (m_root / "prefix").string()}, {"PELMORA_PROC", (m_root / "proc").string()}};
+    }
+
+    pid_t startManager() { return m_desktop->start(m_bin / "Manager", {}, m_bin, env(), m_root / "manager.log"); }
+
+    std::string reg(std::vector<std::string> args, int* rc = nullptr)
+    {
+        std::vector<std::string> command = {"PELMORA_PREFIX=" + (m_root / "prefix").string(),
+                                            (m_bin / "pelmora-reg").string()};
+        command.insert(command.end(), args.begin(), args.end());
+        return m_desktop->run(command, rc);
+    }
+    // The data column of one value's line in the key's listing, or "" when it is missing.
+    std::string value(const std::string& name)
+    {
+        std::istringstream out(reg({"query", "HKCU\\Software\\Pelmora"}));
+        const std::string start = "    " + name + "    ";
+        for (std::string line; std::getline(out, line);)
+            if (line.rfind(start, 0) == 0)
+                return line.substr(line.rfind("    ") + 4);
+        return {};
+    }
+
+    std::string managerWindow()
+    {
+        std::string id;
+        testing_machine::Desktop::waitFor(
+            [&] {
+                auto ids = m_desktop->windowsByName("Pelmora Manager");
+                if (ids.empty())
+                    return false;
+                id = ids.front();
+                return true;
+            },
+            20s);
+        return id;
+    }
+
+    void click(const std::string& window, int x, int y)
+    {
+        m_desktop->run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y),
+                        "click", "1"});
+    }
+
+    fs::path m_bin;
+    fs::path m_root;
+    std::unique_ptr<testing_machine::Desktop> m_desktop;
+};
+
+TEST_F(ManagerEndToEnd, OpensCentredRunsOnceAndAppliesAutomaticValues)
+{
+    // Stored levels unlike this machine's defaults, so that "Automatic" changes them.
+    int rc = -1;
+    reg({"add", "HKCU\\Software\\Pelmora", "/v", "Target Fre RAM", "/t", "REG_DWORD", "/d", "1", "/f"}, &rc);
+    ASSERT_EQ(rc, 0);
+    reg({"add", "HKCU\\Software\\Pelmora", "/v", "Minimum Free RAM", "/t", "REG_DWORD", "/d", "1", "/f"}, &rc);
+    ASSERT_EQ(rc, 0);
+
+    const pid_t first = startManager();
+    const std::string window = managerWindow();
+    ASSERT_FALSE(window.empty()) << "the window did not appear";
+
+    // Centred on the 1024 x 768 desktop at its fixed size.
+    std::istringstream shell(m_desktop->run({"xdotool", "getwindowgeometry", "--shell", window}));
+    std::map<std::string, int> geometry;
+    for (std::string line; std::getline(shell, line);)
+        if (auto eq = line.find('='); eq != std::string::npos)
+            geometry[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    EXPECT_EQ(geometry["WIDTH"], 404);
+    EXPECT_EQ(geometry["HEIGHT"], 412);
+    EXPECT_EQ(geometry["X"], (1024 - 404) / 2);
+    EXPECT_EQ(geometry["Y"], (768 - 412) / 2);
+
+    // A second start ends at once and leaves the first alone.
+    const pid_t second = startManager();
+    EXPECT_EQ(m_desktop->wait(second, 20s), 0);
+    EXPECT_TRUE(m_desktop->running(first));
+    EXPECT_EQ(m_desktop->windowsByName("Pelmora Manager").size(), 1u);
+
+    click(window, kAutomaticX, kButtonRow);
+    click(window, kApplyX, kButtonRow);
+    const bool applied = testing_machine::Desktop::waitFor([&] { return value("Update") == "0x1"; }, 20s);
+    if (!applied)
+        m_desktop->screenshot(m_root.parent_path() / "pelmora-e2e-manager-failed.png");
+    ASSERT_TRUE(applied) << "Apply did not store the values";
+    EXPECT_EQ(value("Target Fre RAM"), "0x10");   // 64 / 4
+    EXPECT_EQ(value("Minimum Free RAM"), "0x4");  // 64 / 16
+    EXPECT_EQ(value("FreeCPU"), "0000000000805640");  // 90.0 as a little-endian double
+    EXPECT_EQ(value("Menu1"), "0000000000003040");    // 16.0
+    EXPECT_EQ(value("AutoStart"), "0x1");
+
+    // Cancel ends the program.
+    click(window, kCancelX, kButtonRow);
+    EXPECT_EQ(m_desktop->wait(first, 20s), 0);
+}
+
+// With the tray monitor running, an Apply in the Manager reaches it on its next tick: it reloads and
+// clears "Update".
+TEST_F(ManagerEndToEnd, ARunningPelmoraReloadsAppliedSettingsOnItsNextTick)
+{
+    m_desktop->startTrayHost();
+    const pid_t tray = m_desktop->start(m_bin / "Pelmora", {}, m_bin, env(), m_root / "tray.log");
+    ASSERT_TRUE(testing_machine::Desktop::waitFor([&] { return value("Update") == "0x0"; }, 20s));
+
+    reg({"add", "HKCU\\Software\\Pelmora", "/v", "Target Fre RAM", "/t", "REG_DWORD", "/d", "1", "/f"});
+    const pid_t manager = startManager();
+    const std::string window = managerWindow();
+    ASSERT_FALSE(window.empty());
+    click(window, kAutomaticX, kButtonRow);
+    click(window, kApplyX, kButtonRow);
+    EXPECT_TRUE(testing_machine::Desktop::waitFor([&] { return value("Target Fre RAM") == "0x10"; }, 20s));
+    EXPECT_TRUE(testing_machine::Desktop::waitFor([&] { return value("Update") == "0x0"; }, 20s))
+        << "the tray monitor did not reload";
+    click(window, kCancelX, kButtonRow);
+    EXPECT_EQ(m_desktop->wait(manager, 20s), 0);
+    EXPECT_TRUE(m_desktop->running(tray));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The host's commits: the admission rule against the machine's figures, and real blocks.
+#include "host/VirtualMemory.h"
+
+#include "machine/FakeSystem.h"
+#include "host/Memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using platform::MemoryFigures;
+using platform::host::HostVirtualMemory;
+
+constexpr std::uint64_t MiB = 1ull << 20;
+constexpr std::uint64_t GiB = 1ull << 30;
+
+MemoryFigures figures(std::uint64_t total, std::uint64_t available, std::uint64_t swapFree)
+{
+    MemoryFigures f;
+    f.totalPhys = total;
+    f.availPhys = available / 2;  // free pages play no part: the disk cache can be given up
+    f.memAvailable = available;
+    f.totalPageFile = swapFree;
+    f.availPageFile = swapFree;
+    return f;
+}
+
+TEST(HostVirtualMemory, AdmissionRule)
+{
+    // The reserve is the larger of 64 MiB and 2 % of physical memory (491.52 MiB on 24 GiB).
+    const std::uint64_t reserve24 = 24 * GiB / 50;
+    struct Case {
+        const char* what;
+        MemoryFigures f;
+        std::uint64_t size;
+        bool admitted;
+    };
+    const Case table[] = {
+        {"small machine, up to the 64 MiB reserve", figures(1 * GiB, 512 * MiB, 0), 448 * MiB, true},
+        {"small machine, one byte into the reserve", figures(1 * GiB, 512 * MiB, 0), 448 * MiB + 1, false},
+        {"free swap counts", figures(1 * GiB, 64 * MiB, 256 * MiB), 256 * MiB, true},
+        {"free swap counts, no further", figures(1 * GiB, 64 * MiB, 256 * MiB), 256 * MiB + 1, false},
+        {"less available than the reserve", figures(1 * GiB, 50 * MiB, 0), 1, false},
+        {"exactly the reserve available", figures(1 * GiB, 64 * MiB, 0), 1, false},
+        {"large machine, 2 % reserve", figures(24 * GiB, 20 * GiB, 0), 20 * GiB - reserve24, true},
+        {"large machine, into the 2 % reserve", figures(24 * GiB, 20 * GiB, 0), 20 * GiB - reserve24 + 1, false},
+        {"2048 MB and more where backed", figures(24 * GiB, 20 * GiB, 0), 2048 * MiB, true},
+        {"4096 MB and more where backed", figures(24 * GiB, 20 * GiB, 0), 4096 * MiB, true},
+        {"more than the machine has", figures(24 * GiB, 20 * GiB, 0), 24 * GiB, false},
+        {"size 0", figures(24 * GiB, 20 * GiB, 0), 0, false},
+        {"no figures at all", MemoryFigures{}, 1, false},
+    };
+    for (const Case& c : table)
+        EXPECT_EQ(HostVirtualMemory::admits(c.f, c.size), c.admitted) << c.what;
+    EXPECT_EQ(HostVirtualMemory::safetyReserve(figures(1 * GiB, 0, 0)), 64 * MiB);
+    EXPECT_EQ(HostVirtualMemory::safetyReserve(figures(24 * GiB, 0, 0)), reserve24);
+}
+
+TEST(HostVirtualMemory, RealBlockIsZeroedWritableAndReleasedOnce)
+{
+    testing_machine::FakeMemoryInfo memory;
+    memory.figures = figures(4 * GiB, 2 * GiB, 0);
+    HostVirtualMemory vm(&memory);
+    for (std::uint64_t size : {std::uint64_t(4096), std::uint64_t(100000), 16 * MiB + 12345}) {
+        SCOPED_TRACE(size);
+        auto* block = static_cast<unsigned char*>(vm.commit(size));
+        ASSERT_NE(block, nullptr);
+        std::size_t nonZero = 0;
+        for (std::uint64_t i = 0; i < size; ++i)
+            nonZero += block[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        std::memset(block, 0x5a, size);
+        EXPECT_EQ(block[size - 1], 0x5a);
+        if (size >= 2 * MiB) {  // whole huge pages need an aligned start
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (2 * MiB), 0u);
+        }
+        EXPECT_FALSE(vm.release(block + 4096));  // not the start of a block
+        EXPECT_TRUE(vm.release(block));
+        EXPECT_FALSE(vm.release(block));  // released already
+    }
+    EXPECT_GE(memory.queries, 3);
+}
+
+TEST(HostVirtualMemory, RefusalsReturnNull)
+{
+    testing_machine::FakeMemoryInfo memory;
+    memory.figures = figures(1 * GiB, 512 * MiB, 0);
+    HostVirtualMemory vm(&memory);
+    EXPECT_EQ(vm.commit(0), nullptr);
+    EXPECT_EQ(vm.commit(1 * GiB), nullptr);
+    memory.fail = true;  // figures that cannot be read: no telling what is safe
+    EXPECT_EQ(vm.commit(4096), nullptr);
+    EXPECT_FALSE(vm.release(nullptr));
+}
+
+TEST(HostVirtualMemory, HugeSizeIsRefusedOnTheRealMachine)
+{
+    platform::host::HostMemoryInfo memory("/proc");
+    HostVirtualMemory vm(&memory);
+    EXPECT_EQ(vm.commit(1ull << 50), nullptr);  // a pebibyte
+    EXPECT_EQ(vm.commit(~0ull), nullptr);
+}
+
+TEST(HostVirtualMemory, BlocksStillHeldAreUnmappedWithTheService)
+{
+    testing_machine::FakeMemoryInfo memory;
+    memory.figures = figures(4 * GiB, 2 * GiB, 0);
+    auto vm = std::make_unique<HostVirtualMemory>(&memory);
+    ASSERT_NE(vm->commit(8 * MiB), nullptr);
+    vm.reset();  // no leak report under sanitizers, no crash
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+#include "tray/Unit1.h"
+
+#include "FakeClipboard.h"
+#include "FakeDisplay.h"
+#include "FakeNotificationArea.h"
+#include "FakePower.h"
+#include "FakeProcessStarter.h"
+#include "FakeSound.h"
+#include "FakeVirtualMemory.h"
+#include "GuiApplication.h"
+#include "TestMachine.h"
+#include "common/Settings.h"
+#include "vcl/Registry.h"
+#include "win32/Power.h"
+#include "win32/Registry.h"
+#include "win32/Trace.h"
+#include "win32/User.h"
+#include "win32/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+using namespace testing_machine;
+
+namespace {
+
+// The tray monitor's form on the test machine: the real settings store in a fresh prefix, and fakes for
+// the notification area, memory blocks, sound, clipboard, power and process start. Ticks are driven by
+// hand; the form's timer never fires on its own because no event loop runs.
+class TrayForm : public ::testing::Test {
+protected:
+    TestMachine tm;
+    FakeNotificationArea area;
+    FakeVirtualMemory blocks;
+    FakeSound sounds;
+    FakeClipboard clipboard;
+    FakeDisplay display;
+    FakePower power;
+    FakeProcessStarter processes;
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override
+    {
+        ensureGuiApplication();
+        auto& m = tm.machine();
+        m.notificationArea = &area;
+        m.virtualMemory = &blocks;
+        m.sound = &sounds;
+        m.clipboard = &clipboard;
+        m.display = &display;
+        m.power = &power;
+        m.processes = &processes;
+        display.metrics = {{SM_CXICON, 32}, {SM_CYICON, 32}, {SM_CYMENUSIZE, 18}};
+        // No processor samples unless a test asks for them: the performance data is absent, so a sample
+        // fails and counts as a quiet processor.
+        tm.memory.setMegabytes(64, 30);
+    }
+    void TearDown() override { form.reset(); }
+
+    void start() { form = std::make_unique<TForm1>(nullptr); }
+    void tick(DWORD advanceMs = 1000)
+    {
+        tm.clock.advance(advanceMs);
+        vcl::Application->Guard([&] { form->Timer1Timer(form->Timer1); });
+    }
+    void setDword(const char* name, DWORD v)
+    {
+        vcl::TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(settings::SettingsKey, true));
+        reg.WriteInteger(name, static_cast<int>(v));
+    }
+    void setFloat(const char* name, double v)
+    {
+        vcl::TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(settings::SettingsKey, true));
+        reg.WriteFloat(name, v);
+    }
+    std::optional<int> dword(const char* name)
+    {
+        vcl::TRegistry reg;
+        reg.OpenKey(settings::SettingsKey, true);
+        if (!reg.ValueExists(name))
+            return std::nullopt;
+        return reg.ReadInteger(name);
+    }
+    bool shown() { return area.iconCount() == 1; }
+    std::string hint() { return area.messages.empty() ? "" : area.messages.back().icon.tip; }
+    std::vector<std::string> captions()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < form->PopupMenu1->Items->Count(); ++i)
+            out.push_back(form->PopupMenu1->Items->Items(i)->Caption);
+        return out;
+    }
+
+    // Records the relay trace of what `action` does.
+    std::vector<std::string> traced(const std::function<void()>& action)
+    {
+        const std::string path = tm.prefix().root().string() + "/trace.log";
+        std::remove(path.c_str());
+        setenv("PELMORA_TRACE", path.c_str(), 1);
+        platform::trace::configure();
+        action();
+        unsetenv("PELMORA_TRACE");
+        platform::trace::configure();
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
+
+// The names of the calls in a trace that are among `names`, in order; a string argument, when the call
+// has one, follows the name ("LoadIconA IconEnabled").
+std::vector<std::string> calls(const std::vector<std::string>& trace, std::initializer_list<const char*> names)
+{
+    std::vector<std::string> out;
+    for (const auto& line : trace)
+        for (const char* name : names)
+            if (line.rfind(std::string(name) + "(", 0) == 0) {
+                std::string call = name;
+                const auto quote = line.find('"');
+                if (quote != std::string::npos && quote < line.find(')'))
+                    call += " " + line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+                out.push_back(call);
+            }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(TrayForm, FirstStartRecordsTheFolderLoadsDefaultsAndShowsTheIcon)
+{
+    start();
+    vcl::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(settings::SettingsKey, false));
+    EXPECT_EQ(reg.ReadString("CurrentDir"), tm.prefix().toWindowsPath(std::filesystem::current_path()));
+    EXPECT_EQ(form->State.TargetFreeRAM, 16);
+    EXPECT_EQ(form->State.MinimumFreeRAM, 4);
+    EXPECT_EQ(form->State.PeriodMs, 180000.0);
+    EXPECT_EQ(form->State.RecoveryState, 1);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Restart Windows", "Suspend Windows", "Shutdown Windows", "-",
+                                                    "Clear Clipboard", "-", "Free up 16 MB", "Free up 8 MB",
+                                                    "Free up 4 MB", "-", "Disable Pelmora", "Open Pelmora ",
+                                                    "Close Pelmora"}));
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(hint(), "");  // empty until the first tick
+    EXPECT_TRUE(form->Timer1->Enabled());
+    EXPECT_FALSE(dword("Update"));
+
+    tick();
+    EXPECT_EQ(dword("Update"), 0);  // the first tick finds no "Update", reloads and clears it
+    EXPECT_EQ(hint(), "Pelmora (30 MB)");
+}
+
+TEST_F(TrayForm, ASecondStartWithTheSameCaptionIsFoundButTheManagersIsNot)
+{
+    start();
+    EXPECT_NE(FindWindowA("TForm1", "Pelmora"), nullptr);
+    EXPECT_EQ(FindWindowA("TForm1", "Pelmora Manager"), nullptr);
+}
+
+TEST_F(TrayForm, UpdateReloadsTheSettingsOnTheNextTick)
+{
+    start();
+    tick();
+    setFloat("Menu1", 2.7);
+    setDword("RAMIcon", 1);
+    tick();
+    EXPECT_EQ(form->PopMenu1->Caption, "Free up 16 MB");  // not picked up without "Update"
+    setDword("Update", 1);
+    tick();
+    EXPECT_EQ(form->PopMenu1->Caption, "Free up 2.7 MB");
+    EXPECT_EQ(form->State.LevelIcon, 1);
+    EXPECT_EQ(dword("Update"), 0);
+}
+
+TEST_F(TrayForm, LowMemoryWithTheCheckOffRecoversTheTargetAndZeroesEveryByte)
+{
+    setDword("Disable_CPU_detect", 1);
+    start();
+    tm.memory.setMegabytes(64, 3);
+    tick();
+    ASSERT_EQ(blocks.commits.size(), 1u);
+    EXPECT_EQ(blocks.commits[0].size, 16ull << 20);
+    ASSERT_EQ(blocks.releases.size(), 1u);
+    EXPECT_TRUE(blocks.releases[0].zeroFilled);
+    EXPECT_EQ(blocks.outstanding(), 0u);
+    EXPECT_TRUE(form->Timer1->Enabled());
+    EXPECT_EQ(hint(), "Pelmora (3 MB)");
+}
+
+TEST_F(TrayForm, RecoveryRunsItsStepsInOrder)
+{
+    setDword("PlaySound", 1);
+    setDword("AutoclearClipboard", 1);
+    start();
+    const auto trace = traced([&] { form->Defragmem(8); });
+    // The trace writes strings as C does, each backslash doubled.
+    std::string sound;
+    for (char c : tm.prefix().toWindowsPath(std::filesystem::current_path()) + "\\confirmation.wav")
+        sound += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_EQ(calls(trace, {"sndPlaySoundA", "LoadIconA", "VirtualAlloc", "VirtualFree"}),
+              (std::vector<std::string>{"sndPlaySoundA " + sound, "LoadIconA IconEnabledBusy", "VirtualAlloc",
+                                        "VirtualFree", "LoadIconA IconEnabled"}));
+    EXPECT_EQ(clipboard.clears, 1);
+    EXPECT_EQ(form->State.PeriodStart, 0u);
+    EXPECT_TRUE(form->Timer1->Enabled());
+}
+
+TEST_F(TrayForm, NothingIsCommittedForAmountsOfZeroOrLessOrBeyondTheMachine)
+{
+    start();
+    form->State.PeriodStart = 12345;
+    form->Defragmem(0);
+    form->Defragmem(-4);
+    EXPECT_TRUE(blocks.commits.empty());
+    EXPECT_EQ(form->State.PeriodStart, 0u);
+    form->Defragmem(100000);  // the commit is refused: no block, no message
+    ASSERT_EQ(blocks.commits.size(), 1u);
+    EXPECT_EQ(blocks.commits[0].block, nullptr);
+    EXPECT_TRUE(blocks.releases.empty());
+    EXPECT_TRUE(tm.dialogs.errors().empty());
+    EXPECT_TRUE(form->Timer1->Enabled());
+}
+
+TEST_F(TrayForm, AClipboardHeldOpenIsReportedAndTheTimerRunsAgain)
+{
+    setDword("AutoclearClipboard", 1);
+    setDword("Disable_CPU_detect", 1);
+    start();
+    clipboard.refuse = true;
+    tm.memory.setMegabytes(64, 3);
+    tick();
+    EXPECT_EQ(tm.dialogs.errors(), std::vector<std::string>{"Cannot open clipboard"});
+    EXPECT_TRUE(form->Timer1->Enabled());
+}
+
+TEST_F(TrayForm, DisableAndEnableFromTheMenu)
+{
+    start();
+    form->Disable_PopMenu->Click();
+    EXPECT_EQ(form->State.RecoveryState, 0);
+    EXPECT_EQ(form->Disable_PopMenu->Caption, "Enable Pelmora");
+    EXPECT_EQ(dword("Pelmora_Stat"), 0);
+    form->Disable_PopMenu->Click();
+    EXPECT_EQ(form->State.RecoveryState, 1);
+    EXPECT_EQ(form->Disable_PopMenu->Caption, "Disable Pelmora");
+    EXPECT_EQ(dword("Pelmora_Stat"), 1);
+}
+
+TEST_F(TrayForm, AStrayEnabledStateReadsAsEnabledAndTogglesToOne)
+{
+    setDword("Pelmora_Stat", 5);
+    start();
+    EXPECT_EQ(form->Disable_PopMenu->Caption, "Disable Pelmora");
+    form->Disable_PopMenu->Click();
+    EXPECT_EQ(dword("Pelmora_Stat"), 1);
+}
+
+TEST_F(TrayForm, PowerCommandsAskFirstAndOnlyYesActs)
+{
+    start();
+    struct Case {
+        vcl::TMenuItem* item;
+        const char* question;
+        UINT flags;  // ExitWindowsEx flags, or 0 for the suspend request
+    } cases[] = {
+        {form->RestartWindows1, "Do you want to restart your computer now?", EWX_REBOOT},
+        {form->SuspendsWindows1, "Do you want to suspend your computer now?", 0},
+        {form->QuickShutdown1, "Do you want to shutdown your computer now?", EWX_SHUTDOWN},
+    };
+    for (const Case& c : cases) {
+        power.calls.clear();
+        tm.dialogs.shown.clear();
+        tm.dialogs.setNextAnswer(platform::DialogButton::No);
+        c.item->Click();
+        ASSERT_EQ(tm.dialogs.shown.size(), 1u);
+        EXPECT_EQ(tm.dialogs.shown[0].title, "Confirm");
+        EXPECT_EQ(tm.dialogs.shown[0].message, c.question);
+        EXPECT_TRUE(power.calls.empty()) << c.question;
+
+        tm.dialogs.setNextAnswer(platform::DialogButton::Yes);
+        c.item->Click();
+        bool requested = false;
+        for (const auto& call : power.calls) {
+            if (call.call == FakePower::Call::ExitWindows)
+                requested = call.flags == c.flags;
+            if (call.call == FakePower::Call::SetSystemPowerState)
+                requested = c.flags == 0 && call.suspend;
+        }
+        EXPECT_TRUE(requested) << c.question;
+    }
+}
+
+TEST_F(TrayForm, ManualFreeUpsAddTheFreeMegabytes)
+{
+    setFloat("Menu1", 2.7);
+    start();
+    tick();  // FreeRAM 30
+    EXPECT_EQ(form->PopMenu1->Caption, "Free up 2.7 MB");
+    form->PopMenu1->Click();
+    form->PopMenu3->Click();
+    ASSERT_EQ(blocks.commits.size(), 2u);
+    EXPECT_EQ(blocks.commits[0].size, 32ull << 20);
+    EXPECT_EQ(blocks.commits[1].size, 34ull << 20);
+}
+
+TEST_F(TrayForm, OpenAndDoubleClickStartTheManagerFromTheInstallFolder)
+{
+    start();
+    form->Open1->Click();
+    bool defaultAction = true;
+    form->TrayIcon1DoubleClick(form->TrayIcon1, vcl::mbMiddle, defaultAction);
+    EXPECT_FALSE(defaultAction);
+    ASSERT_EQ(processes.started.size(), 2u);
+    EXPECT_EQ(processes.started[0].program, std::filesystem::current_path() / "Manager");
+    EXPECT_EQ(processes.started[1].program, std::filesystem::current_path() / "Manager");
+}
+
+TEST_F(TrayForm, CloseRemovesTheIcon)
+{
+    start();
+    ASSERT_EQ(area.iconCount(), 1u);
+    form.reset();
+    EXPECT_EQ(area.iconCount(), 0u);
+}
+
+TEST(FreeUpCaption, ShortestGeneralForm)
+{
+    const std::pair<double, const char*> cases[] = {
+        {16, "Free up 16 MB"}, {2.5, "Free up 2.5 MB"}, {2.7, "Free up 2.7 MB"}, {0, "Free up 0 MB"},
+        {1e15, "Free up 1E15 MB"}, {123456789012345, "Free up 123456789012345 MB"}, {0.1, "Free up 0.1 MB"},
+    };
+    for (const auto& [amount, caption] : cases)
+        EXPECT_EQ(FreeUpCaption(amount), caption);
+}

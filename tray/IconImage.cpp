@@ -1,0 +1,89 @@
+// The tray icon's images: the four resources and the level icon drawn from the free megabytes.
+#include "tray/Unit1.h"
+
+#include "vcl/Graphics.h"
+#include "win32/Gdi.h"
+#include "win32/Window.h"
+
+#include <string>
+
+void TForm1::CreateIcon(WORD Busy)
+{
+    const int W = GetSystemMetrics(SM_CXICON);
+    const int H = GetSystemMetrics(SM_CYICON);
+
+    vcl::TBitmap mask;
+    mask.SetMonochrome(true);
+    mask.SetSize(W, H);
+    mask.Canvas->Brush->Color = vcl::clWhite;
+    mask.Canvas->FillRect(vcl::Rect(0, 0, W, H));
+    mask.Canvas->Pen->Color = vcl::clBlack;
+    mask.Canvas->Brush->Color = vcl::clBlack;
+    mask.Canvas->Rectangle(0, 0, W, H);
+
+    vcl::TBitmap image;
+    image.SetSize(W, H);
+    image.Canvas->Brush->Color = vcl::clBlack;
+    image.Canvas->FillRect(vcl::Rect(0, 0, W, H));
+    image.Canvas->Pen->Color = vcl::clBtnFace;
+    image.Canvas->Brush->Color = vcl::clBtnFace;
+    image.Canvas->Rectangle(0, 0, W, H);
+
+    image.Canvas->Font->Name = "MS Serif";
+    image.Canvas->Font->Size = 17;
+    const WORD free = State.FreeRAM;
+    if (free < 10)
+        image.Canvas->TextOut(8, 0, std::to_string(free));
+    else if (free < 100)
+        image.Canvas->TextOut(4, 0, std::to_string(free));
+    else
+        image.Canvas->TextOut(-2, 0, "." + std::to_string(free));
+
+    image.Canvas->Pen->Color = vcl::clBlack;
+    image.Canvas->Brush->Color = Busy == 0 ? vcl::clLime : vcl::clYellow;
+    image.Canvas->Rectangle(0, H - 8, W, H);
+
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.xHotspot = 0;
+    info.yHotspot = 0;
+    info.hbmMask = mask.Handle();
+    info.hbmColor = image.Handle();
+    vcl::TIcon icon;
+    icon.SetHandle(CreateIconIndirect(&info));
+    TrayIcon1->SetIcon(&icon);
+}
+
+void TForm1::SetResourceIcon(const char* Name)
+{
+    vcl::TIcon icon;
+    icon.LoadFromResourceName(nullptr, Name);
+    TrayIcon1->SetIcon(&icon);
+}
+
+// | rule | enabled, level icon | enabled, plain | disabled         | other state |
+// | idle | level, green bar    | IconEnabled    | IconDisabled     | unchanged   |
+// | busy | level, yellow bar   | IconEnabledBusy| IconDisabledBusy | unchanged   |
+void TForm1::SetIdleIcon()
+{
+    if (State.RecoveryState == 1) {
+        if (State.LevelIcon == 1)
+            CreateIcon(0);
+        else
+            SetResourceIcon("IconEnabled");
+    } else if (State.RecoveryState == 0) {
+        SetResourceIcon("IconDisabled");
+    }
+}
+
+void TForm1::SetBusyIcon()
+{
+    if (State.RecoveryState == 1) {
+        if (State.LevelIcon == 1)
+            CreateIcon(1);
+        else
+            SetResourceIcon("IconEnabledBusy");
+    } else if (State.RecoveryState == 0) {
+        SetResourceIcon("IconDisabledBusy");
+    }
+}
