@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <string>
 #include <vector>
 #include <unistd.h>
 
@@ -97,6 +98,18 @@ struct RequestCase {
 
 class XRebootRequest : public XRebootTest, public ::testing::WithParamInterface<RequestCase> {};
 
+// Names that say the case ("Reboot_PowerOff"), stable from run to run.
+static std::string caseName(const ::testing::TestParamInfo<RequestCase>& info)
+{
+    static const char* const operations[] = {"LogOff", "Reboot", "ShutDown", "Suspend", "Hibernate"};
+    std::string name = operations[info.param.operation];
+    if (info.param.powerOff)
+        name += "_PowerOff";
+    if (info.param.force)
+        name += "_Force";
+    return name;
+}
+
 TEST_P(XRebootRequest, MakesExactlyThisRequestWithThePrivilegeEnabled)
 {
     const RequestCase& c = GetParam();
@@ -140,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RequestCase{roHibernate, false, false, "SetSystemPowerState(false, false)"},
                       RequestCase{roHibernate, true, false, "SetSystemPowerState(false, false)"},
                       RequestCase{roHibernate, false, true, "SetSystemPowerState(false, true)"},
-                      RequestCase{roHibernate, true, true, "SetSystemPowerState(false, true)"}));
+                      RequestCase{roHibernate, true, true, "SetSystemPowerState(false, true)"}),
+    caseName);
 
 TEST_F(XRebootTest, ARefusedRequestIsFalseAndThePrivilegeIsDisabledAllTheSame)
 {

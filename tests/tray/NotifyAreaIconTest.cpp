@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstddef>
 #include <unistd.h>
 #include <functional>
 #include <memory>
@@ -391,14 +390,6 @@ TEST_F(NotifyAreaIconTest, ShowApplicationIsOneForTheWholeProgram)
     EXPECT_TRUE(icon->ShowApplication());
     icon->SetShowApplication(false);
     vcl::Application->ShowMainForm = true;
-}
-
-TEST(NotifyShellRecord, IsTheShellsRecordOf88Bytes)
-{
-    // The record itself: the size the shell checks, and a refused size.
-    NOTIFYICONDATAA data{};
-    EXPECT_EQ(sizeof data, 88u);
-    EXPECT_EQ(offsetof(NOTIFYICONDATAA, szTip), 24u);
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+// The level icon: drawing one and handing it to the notification area, as the tray monitor does every
+// second with the level icon on (and twice more per recovery).
+//
+// The form runs on the host machine (real settings store in a temporary prefix, standard icon size 32 x
+// 32, offscreen Qt) with a notification area that takes every message and keeps nothing, so the figure
+// is the drawing and the icon component's work, not a tray host's.
+//
+//   CreateIcon/<FreeRAM>/<busy>  the whole operation: two bitmaps, the figure, the bar, the icon, the
+//                                hand-over.
+//   DrawOnly                     steps 1 to 6 alone (the bitmaps and the drawing), no icon made.
+//   HandOver                     assigning a ready icon to the tray icon (two, alternately).
+//   QtFloor                      the least the drawing can cost here: a 32 x 32 QImage filled, one text
+//                                with a font made once, one rectangle, converted to a pixmap-ready ARGB
+//                                image.
+#include "common/CpuLoadSampler.h"
+#include "host/HostMachine.h"
+#include "services/NotificationArea.h"
+#include "tray/Unit1.h"
+#include "vcl/Forms.h"
+#include "vcl/Graphics.h"
+#include "win32/Gdi.h"
+#include "win32/Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class QuietArea : public platform::NotificationArea {
+public:
+    long messages = 0;
+    bool add(const platform::NotifyIcon&) override { return ++messages, true; }
+    bool modify(const platform::NotifyIcon&) override { return ++messages, true; }
+    bool remove(const platform::NotifyIcon&) override { return ++messages, true; }
+};
+
+struct Host {
+    fs::path prefix;
+    platform::host::HostMachine machine;
+    QuietArea area;
+    TForm1* form = nullptr;
+
+    Host()
+    {
+        std::string pattern = (fs::temp_directory_path() / "pelmora-icon-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("no temporary folder");
+        prefix = pattern;
+        setenv("PELMORA_PREFIX", prefix.c_str(), 1);
+        unsetenv("PELMORA_TRACE");
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::string error;
+        if (!machine.start(error))
+            throw std::runtime_error(error);
+        platform::Machine m = platform::machine();
+        m.notificationArea = &area;
+        platform::installMachine(m);
+        static int argc = 1;
+        static char name[] = "icon_bench";
+        static char* argv[] = {name, nullptr};
+        CpuLoadSamplerStart();
+        vcl::Application->Initialize(argc, argv);
+        form = new TForm1(nullptr);
+        form->Timer1->SetEnabled(false);
+    }
+    ~Host()
+    {
+        delete form;
+        CpuLoadSamplerEnd();
+        fs::remove_all(prefix);
+    }
+};
+
+std::unique_ptr<Host> g_host;
+
+Host& host()
+{
+    if (!g_host)
+        g_host = std::make_unique<Host>();
+    return *g_host;
+}
+
+void CreateIcon(benchmark::State& state)
+{
+    Host& h = host();
+    h.form->State.FreeRAM = static_cast<WORD>(state.range(0));
+    const auto busy = static_cast<WORD>(state.range(1));
+    const long before = h.area.messages;
+    for (auto _ : state)
+        h.form->CreateIcon(busy);
+    state.counters["area_messages_per_icon"] =
+        static_cast<double>(h.area.messages - before) / static_cast<double>(state.iterations());
+}
+
+// The drawing of CreateIcon, steps 1 to 6, without making the icon.
+void DrawOnly(benchmark::State& state)
+{
+    host();
+    for (auto _ : state) {
+        const int W = GetSystemMetrics(SM_CXICON);
+        const int H = GetSystemMetrics(SM_CYICON);
+        vcl::TBitmap mask;
+        mask.SetMonochrome(true);
+        mask.SetSize(W, H);
+        mask.Canvas->Brush->Color = vcl::clWhite;
+        mask.Canvas->FillRect(vcl::Rect(0, 0, W, H));
+        mask.Canvas->Pen->Color = vcl::clBlack;
+        mask.Canvas->Brush->Color = vcl::clBlack;
+        mask.Canvas->Rectangle(0, 0, W, H);
+        vcl::TBitmap image;
+        image.SetSize(W, H);
+        image.Canvas->Brush->Color = vcl::clBlack;
+        image.Canvas->FillRect(vcl::Rect(0, 0, W, H));
+        image.Canvas->Pen->Color = vcl::clBtnFace;
+        image.Canvas->Brush->Color = vcl::clBtnFace;
+        image.Canvas->Rectangle(0, 0, W, H);
+        image.Canvas->Font->Name = "MS Serif";
+        image.Canvas->Font->Size = 17;
+        image.Canvas->TextOut(4, 0, "42");
+        image.Canvas->Pen->Color = vcl::clBlack;
+        image.Canvas->Brush->Color = vcl::clLime;
+        image.Canvas->Rectangle(0, H - 8, W, H);
+        benchmark::DoNotOptimize(image.Image().constBits());
+    }
+}
+
+void HandOver(benchmark::State& state)
+{
+    Host& h = host();
+    vcl::TIcon icons[2];
+    for (int i = 0; i < 2; ++i) {
+        h.form->State.FreeRAM = static_cast<WORD>(10 + i);
+        h.form->CreateIcon(0);
+        icons[i].Assign(h.form->TrayIcon1->Icon());
+    }
+    int next = 0;
+    for (auto _ : state) {
+        h.form->TrayIcon1->SetIcon(&icons[next]);
+        next ^= 1;
+    }
+}
+
+void QtFloor(benchmark::State& state)
+{
+    host();
+    QFont font(QStringLiteral("serif"));
+    font.setPixelSize(23);
+    font.setStyleStrategy(QFont::NoAntialias);
+    for (auto _ : state) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(0xFFC0C0C0u);
+        {
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(4, 20), QStringLiteral("42"));
+            painter.setBrush(QColor(0, 255, 0));
+            painter.drawRect(0, 24, 31, 7);
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+constexpr int Repetitions = 5;
+
+BENCHMARK(CreateIcon)
+    ->ArgNames({"FreeRAM", "busy"})
+    ->Args({7, 0})
+    ->Args({42, 0})
+    ->Args({1024, 0})
+    ->Args({42, 1})
+    ->Repetitions(Repetitions)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawOnly)->Repetitions(Repetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HandOver)->Repetitions(Repetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(QtFloor)->Repetitions(Repetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_host.reset();
+    return 0;
+}

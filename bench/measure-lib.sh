@@ -1,0 +1,76 @@
+# Shared by run-headless.sh and run-tray-xvfb.sh: what a running process has used, from /proc.
+# Sourced, not run.
+
+# utime + stime of the whole process, in clock ticks (fields 14 and 15 of /proc/PID/stat, counted after
+# the command name, which may hold blanks).
+cpu_ticks() {
+    local rest
+    rest=$(sed 's/^.*) //' "/proc/$1/stat") || return 1
+    set -- $rest
+    echo $(( ${12} + ${13} ))
+}
+
+# Time on a processor of all the process's threads, in nanoseconds (first field of each schedstat).
+cpu_ns() {
+    local total=0 t
+    for t in /proc/"$1"/task/*/schedstat; do
+        read -r ns _ < "$t" 2>/dev/null && total=$(( total + ns ))
+    done
+    echo "$total"
+}
+
+# kB of a "Name:   1234 kB" line of a /proc file.
+kb_of() { awk -v k="$2:" '$1 == k { print $2; exit }' "$1"; }
+
+# Measures PID over SECONDS and prints the report; LABEL and AIM_CPU (percent) and AIM_RSS (MB) name the
+# aims. The process must still run at the end. Further NAME=PID arguments: processes whose processor
+# time over the same span is shown beside it (the display server, the tray host).
+measure() {
+    local pid=$1 seconds=$2 label=$3 aim_cpu=$4 aim_rss=$5
+    shift 5
+    local hz t0 n0 t1 n1 start end other
+    local -A others0=()
+    hz=$(getconf CLK_TCK)
+    for other in "$@"; do others0[$other]=$(cpu_ns "${other#*=}"); done
+    t0=$(cpu_ticks "$pid") && n0=$(cpu_ns "$pid") || { echo "$label: the program is gone" >&2; return 1; }
+    start=$(date +%s%N)
+    sleep "$seconds"
+    t1=$(cpu_ticks "$pid") && n1=$(cpu_ns "$pid") || { echo "$label: the program ended during the run" >&2; return 1; }
+    end=$(date +%s%N)
+    local others_text=""
+    for other in "$@"; do
+        others_text+=$(awk -v n="${other%%=*}" -v d=$(( $(cpu_ns "${other#*=}") - ${others0[$other]} )) \
+            -v w=$(( end - start )) 'BEGIN { printf "  beside it, %s: %.1f ms = %.3f %% of one core\\n", n, d / 1e6, d / w * 100 }')
+    done
+    local rss hwm pc pd threads
+    rss=$(kb_of "/proc/$pid/status" VmRSS)
+    hwm=$(kb_of "/proc/$pid/status" VmHWM)
+    threads=$(kb_of "/proc/$pid/status" Threads)
+    pc=$(kb_of "/proc/$pid/smaps_rollup" Private_Clean)
+    pd=$(kb_of "/proc/$pid/smaps_rollup" Private_Dirty)
+    awk -v label="$label" -v hz="$hz" -v dt=$(( t1 - t0 )) -v dn=$(( n1 - n0 )) -v wall=$(( end - start )) \
+        -v rss="$rss" -v hwm="$hwm" -v pc="$pc" -v pd="$pd" -v threads="$threads" \
+        -v aim_cpu="$aim_cpu" -v aim_rss="$aim_rss" -v others="$others_text" 'BEGIN {
+        w = wall / 1e9
+        cpu_ticks = dt / hz / w * 100
+        cpu_sched = dn / 1e9 / w * 100
+        printf "%s, %.1f s measured\n", label, w
+        printf "  CPU (utime+stime):   %6.1f ms = %.3f %% of one core (aim < %s %%) %s\n", dt / hz * 1000, cpu_ticks, aim_cpu, cpu_ticks < aim_cpu ? "MET" : "MISSED"
+        printf "  CPU (schedstat, ns): %6.1f ms = %.3f %% of one core\n", dn / 1e6, cpu_sched
+        printf "  RSS:     %6.1f MB (aim < %s MB) %s; peak %.1f MB\n", rss / 1024, aim_rss, rss / 1024 < aim_rss ? "MET" : "MISSED", hwm / 1024
+        printf "  private: %6.1f MB (Private_Clean %.1f + Private_Dirty %.1f)\n", (pc + pd) / 1024, pc / 1024, pd / 1024
+        printf "  threads: %d\n", threads
+        printf "%s", others
+    }'
+}
+
+# Waits (up to 30 s) until the program's first tick has cleared "Update" in its store.
+wait_first_tick() {
+    local reg=$1 pid=$2 i
+    for i in $(seq 300); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        "$reg" query 'HKCU\Software\Pelmora' /v Update 2>/dev/null | grep -q 'REG_DWORD *0x0*$' && return 0
+        sleep 0.1
+    done
+    return 1
+}

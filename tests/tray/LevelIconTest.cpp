@@ -1,0 +1,253 @@
+// The tray icon's images, pixel by pixel: the level icon drawn from the free megabytes (background, figure,
+// bar, mask) and the idle and busy rules that choose between it and the four resources.
+#include "tray/Unit1.h"
+
+#include "FakeClipboard.h"
+#include "FakeDisplay.h"
+#include "FakeNotificationArea.h"
+#include "FakeSound.h"
+#include "FakeVirtualMemory.h"
+#include "GuiApplication.h"
+#include "TestMachine.h"
+#include "vcl/Graphics.h"
+#include "win32/Gdi.h"
+#include "win32/GdiObjects.h"
+#include "win32/Shell.h"
+#include "win32/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <memory>
+#include <string>
+
+using namespace testing_machine;
+
+namespace {
+
+constexpr int W = 32;
+constexpr int H = 32;
+constexpr int BarTop = H - 8;
+
+// A colour as the icon's pixels carry it (0xAARRGGBB, opaque) from the framework's 0x00BBGGRR.
+QRgb opaque(vcl::TColor color)
+{
+    const auto c = static_cast<std::uint32_t>(vcl::ColorToRGB(color));
+    return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// The figure as the level icon is to carry it: the text in "MS Serif" 17 at (x, 0) on a button-face square.
+QImage referenceFigure(const std::string& text, int x)
+{
+    vcl::TBitmap bitmap;
+    bitmap.SetSize(W, H);
+    bitmap.Canvas->Brush->Color = vcl::clBtnFace;
+    bitmap.Canvas->FillRect(vcl::Rect(0, 0, W, H));
+    bitmap.Canvas->Font->Name = "MS Serif";
+    bitmap.Canvas->Font->Size = 17;
+    bitmap.Canvas->TextOut(x, 0, text);
+    return bitmap.Image().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The rows above the bar of two images agree, pixel for pixel (colours only: the reference has no mask).
+bool sameFigure(const QImage& icon, const QImage& reference)
+{
+    for (int y = 0; y < BarTop; ++y)
+        for (int x = 0; x < W; ++x)
+            if ((icon.pixel(x, y) & 0xFFFFFFu) != (reference.pixel(x, y) & 0xFFFFFFu))
+                return false;
+    return true;
+}
+
+// The tray monitor's form on the test machine with a 32 x 32 standard icon, as the TrayForm fixture of
+// the form's own tests runs it: real settings store, fake notification area, nothing ticks on its own.
+class LevelIcon : public ::testing::Test {
+protected:
+    TestMachine tm;
+    FakeNotificationArea area;
+    FakeVirtualMemory blocks;
+    FakeSound sounds;
+    FakeClipboard clipboard;
+    FakeDisplay display;
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override
+    {
+        ensureGuiApplication();
+        auto& m = tm.machine();
+        m.notificationArea = &area;
+        m.virtualMemory = &blocks;
+        m.sound = &sounds;
+        m.clipboard = &clipboard;
+        m.display = &display;
+        display.metrics = {{SM_CXICON, W}, {SM_CYICON, H}, {SM_CYMENUSIZE, 18}};
+        tm.memory.setMegabytes(64, 30);
+        form = std::make_unique<TForm1>(nullptr);
+    }
+    void TearDown() override { form.reset(); }
+
+    QImage drawn(WORD freeRam, WORD busy)
+    {
+        form->State.FreeRAM = freeRam;
+        form->CreateIcon(busy);
+        return trayImage();
+    }
+    QImage trayImage() const
+    {
+        const vcl::TIcon* icon = form->TrayIcon1->Icon();
+        return icon ? icon->Image().convertToFormat(QImage::Format_ARGB32) : QImage();
+    }
+    // The image the notification area was last handed.
+    QImage areaImage() const
+    {
+        for (auto it = area.messages.rbegin(); it != area.messages.rend(); ++it)
+            if (it->icon.flags & NIF_ICON)
+                return platform::gdi::iconImage(it->icon.icon).convertToFormat(QImage::Format_ARGB32);
+        return QImage();
+    }
+    // Puts an image that no rule draws (a fuchsia square) into the tray icon.
+    void setMarker()
+    {
+        vcl::TBitmap mask, colour;
+        mask.SetMonochrome(true);
+        mask.SetSize(W, H);
+        mask.Canvas->Brush->Color = vcl::clBlack;
+        mask.Canvas->FillRect(vcl::Rect(0, 0, W, H));
+        colour.SetSize(W, H);
+        colour.Canvas->Brush->Color = vcl::clFuchsia;
+        colour.Canvas->FillRect(vcl::Rect(0, 0, W, H));
+        ICONINFO info{};
+        info.fIcon = TRUE;
+        info.hbmMask = mask.Handle();
+        info.hbmColor = colour.Handle();
+        vcl::TIcon icon;
+        icon.SetHandle(CreateIconIndirect(&info));
+        form->TrayIcon1->SetIcon(&icon);
+    }
+    static QImage resource(const char* name)
+    {
+        vcl::TIcon icon;
+        icon.LoadFromResourceName(nullptr, name);
+        return icon.Image().convertToFormat(QImage::Format_ARGB32);
+    }
+};
+
+}  // namespace
+
+TEST_F(LevelIcon, BarOutlineAndFillFollowTheBusyFlagAndEveryPixelIsOpaque)
+{
+    const QRgb black = qRgb(0, 0, 0);
+    const struct {
+        WORD busy;
+        QRgb inside;
+    } cases[] = {{0, qRgb(0, 255, 0)}, {1, qRgb(255, 255, 0)}, {0x8000, qRgb(255, 255, 0)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.busy);
+        const QImage image = drawn(42, c.busy);
+        ASSERT_EQ(image.size(), QSize(W, H));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                ASSERT_EQ(qAlpha(image.pixel(x, y)), 255) << x << "," << y;
+        for (int y = BarTop; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool outline = y == BarTop || y == H - 1 || x == 0 || x == W - 1;
+                ASSERT_EQ(image.pixel(x, y), outline ? black : c.inside) << x << "," << y;
+            }
+        EXPECT_EQ(areaImage(), image);  // handed to the notification area at once
+    }
+}
+
+TEST_F(LevelIcon, AboveTheBarOnlyButtonFaceAndTheFigureAndTheBusyFlagLeavesTheFigureAlone)
+{
+    const QRgb face = opaque(vcl::clBtnFace);
+    const QRgb text = opaque(vcl::clWindowText);
+    ASSERT_NE(face, text);
+    const QImage idle = drawn(7, 0);
+    int ink = 0;
+    for (int y = 0; y < BarTop; ++y)
+        for (int x = 0; x < W; ++x) {
+            const QRgb p = idle.pixel(x, y);
+            ASSERT_TRUE(p == face || p == text) << x << "," << y << ": " << std::hex << p;
+            ink += p == text;
+        }
+    EXPECT_GT(ink, 0);
+    // The square's corners lie outside the figure of one digit.
+    EXPECT_EQ(idle.pixel(0, 0), face);
+    EXPECT_EQ(idle.pixel(W - 1, 0), face);
+    EXPECT_EQ(idle.pixel(0, BarTop - 1), face);
+    EXPECT_EQ(idle.pixel(W - 1, BarTop - 1), face);
+
+    EXPECT_TRUE(sameFigure(drawn(7, 1), idle));
+}
+
+TEST_F(LevelIcon, TheFiguresLeftEdgeDependsOnItsDigits)
+{
+    const struct {
+        WORD freeRam;
+        const char* text;
+        int x;
+    } cases[] = {
+        {7, "7", 8},       {9, "9", 8},       {10, "10", 4},     {42, "42", 4},
+        {99, "99", 4},     {100, ".100", -2}, {128, ".128", -2}, {1024, ".1024", -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.freeRam);
+        const QImage icon = drawn(c.freeRam, 0);
+        EXPECT_TRUE(sameFigure(icon, referenceFigure(c.text, c.x)));
+        // The comparison tells a one-pixel shift, and the text's form, apart.
+        EXPECT_FALSE(sameFigure(icon, referenceFigure(c.text, c.x + 1)));
+        EXPECT_FALSE(sameFigure(icon, referenceFigure(c.text, c.x - 1)));
+        EXPECT_FALSE(sameFigure(icon, referenceFigure(std::to_string(c.freeRam) + "0", c.x)));
+    }
+}
+
+TEST_F(LevelIcon, IdleAndBusyRulesPickTheImageByStateAndLevelIcon)
+{
+    enum Expect { Unchanged, LevelGreen, LevelYellow, Enabled, EnabledBusy, Disabled, DisabledBusy };
+    const struct {
+        WORD recoveryState;
+        WORD levelIcon;
+        Expect idle;
+        Expect busy;
+    } cases[] = {
+        {1, 1, LevelGreen, LevelYellow}, {1, 0, Enabled, EnabledBusy},   {1, 2, Enabled, EnabledBusy},
+        {0, 1, Disabled, DisabledBusy},  {0, 0, Disabled, DisabledBusy}, {2, 1, Unchanged, Unchanged},
+        {2, 0, Unchanged, Unchanged},
+    };
+    setMarker();
+    const QImage before = trayImage();
+    ASSERT_EQ(before.pixel(0, 0), qRgb(255, 0, 255));
+    const QImage figure = referenceFigure("42", 4);
+    auto check = [&](Expect expect) {
+        const QImage image = trayImage();
+        switch (expect) {
+        case Unchanged: EXPECT_EQ(image, before); break;
+        case LevelGreen:
+            EXPECT_EQ(image.pixel(W / 2, H - 4), qRgb(0, 255, 0));
+            EXPECT_TRUE(sameFigure(image, figure));
+            break;
+        case LevelYellow:
+            EXPECT_EQ(image.pixel(W / 2, H - 4), qRgb(255, 255, 0));
+            EXPECT_TRUE(sameFigure(image, figure));
+            break;
+        case Enabled: EXPECT_EQ(image, resource("IconEnabled")); break;
+        case EnabledBusy: EXPECT_EQ(image, resource("IconEnabledBusy")); break;
+        case Disabled: EXPECT_EQ(image, resource("IconDisabled")); break;
+        case DisabledBusy: EXPECT_EQ(image, resource("IconDisabledBusy")); break;
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("RecoveryState " + std::to_string(c.recoveryState) + ", LevelIcon " +
+                     std::to_string(c.levelIcon));
+        form->State.RecoveryState = c.recoveryState;
+        form->State.LevelIcon = c.levelIcon;
+        form->State.FreeRAM = 42;
+        setMarker();
+        form->SetIdleIcon();
+        check(c.idle);
+        setMarker();
+        form->SetBusyIcon();
+        check(c.busy);
+    }
+}
