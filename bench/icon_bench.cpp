@@ -27,6 +27,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -84,6 +87,18 @@ struct Host {
 
 std::unique_ptr<Host> g_host;
 
+// Resident memory of this process in kB, to see that icons made and released leave nothing behind.
+double residentKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
 Host& host()
 {
     if (!g_host)
@@ -97,10 +112,13 @@ void CreateIcon(benchmark::State& state)
     h.form->State.FreeRAM = static_cast<WORD>(state.range(0));
     const auto busy = static_cast<WORD>(state.range(1));
     const long before = h.area.messages;
+    h.form->CreateIcon(busy);
+    const double rssBefore = residentKb();
     for (auto _ : state)
         h.form->CreateIcon(busy);
     state.counters["area_messages_per_icon"] =
-        static_cast<double>(h.area.messages - before) / static_cast<double>(state.iterations());
+        static_cast<double>(h.area.messages - before - 1) / static_cast<double>(state.iterations());
+    state.counters["rss_growth_kB"] = residentKb() - rssBefore;
 }
 
 // The drawing of CreateIcon, steps 1 to 6, without making the icon.
@@ -145,10 +163,13 @@ void HandOver(benchmark::State& state)
         icons[i].Assign(h.form->TrayIcon1->Icon());
     }
     int next = 0;
+    const long before = h.area.messages;
     for (auto _ : state) {
         h.form->TrayIcon1->SetIcon(&icons[next]);
         next ^= 1;
     }
+    state.counters["area_messages_per_icon"] =
+        static_cast<double>(h.area.messages - before) / static_cast<double>(state.iterations());
 }
 
 void QtFloor(benchmark::State& state)
@@ -179,6 +200,7 @@ BENCHMARK(CreateIcon)
     ->Args({7, 0})
     ->Args({42, 0})
     ->Args({1024, 0})
+    ->Args({20000, 0})
     ->Args({42, 1})
     ->Repetitions(Repetitions)
     ->ReportAggregatesOnly(true)

@@ -54,8 +54,10 @@ measure() {
         w = wall / 1e9
         cpu_ticks = dt / hz / w * 100
         cpu_sched = dn / 1e9 / w * 100
+        # The verdict takes the higher figure: clock ticks are 10 ms coarse, schedstat is exact.
+        cpu = cpu_ticks > cpu_sched ? cpu_ticks : cpu_sched
         printf "%s, %.1f s measured\n", label, w
-        printf "  CPU (utime+stime):   %6.1f ms = %.3f %% of one core (aim < %s %%) %s\n", dt / hz * 1000, cpu_ticks, aim_cpu, cpu_ticks < aim_cpu ? "MET" : "MISSED"
+        printf "  CPU (utime+stime):   %6.1f ms = %.3f %% of one core (aim < %s %%) %s\n", dt / hz * 1000, cpu_ticks, aim_cpu, cpu < aim_cpu ? "MET" : "MISSED"
         printf "  CPU (schedstat, ns): %6.1f ms = %.3f %% of one core\n", dn / 1e6, cpu_sched
         printf "  RSS:     %6.1f MB (aim < %s MB) %s; peak %.1f MB\n", rss / 1024, aim_rss, rss / 1024 < aim_rss ? "MET" : "MISSED", hwm / 1024
         printf "  private: %6.1f MB (Private_Clean %.1f + Private_Dirty %.1f)\n", (pc + pd) / 1024, pc / 1024, pd / 1024

@@ -1,0 +1,76 @@
+#!/bin/bash
+# Pelmora with the level icon on, in a real notification area, for 60 s: the processor time it uses and
+# its resident memory.
+#   bench/run-tray-xvfb.sh [BUILD_DIR] [SECONDS]     (default: build, 60)
+# With SHOT=file.png set, the embedded icon is also saved as a picture at the end, to see what ran.
+# A display of its own (Xvfb, number chosen by the server through -displayfd), trayer as the tray host,
+# its own XDG_RUNTIME_DIR, and a session bus address that leads nowhere, so Qt finds no
+# StatusNotifierItem watcher and embeds the icon by XEmbed. The settings: "RAMIcon" = 1 (a level icon
+# drawn and handed over every second) and "Minimum Free RAM" = 0 (no real recovery of gigabytes in the
+# middle of the measurement; the periodic branch cannot recover before its period of 3 minutes).
+# Aim: < 0.2 % of one core, RSS < 35 MB. The display server's and the tray host's time is shown beside.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+seconds=${2:-60}
+bin=$build/bin
+. "$here/measure-lib.sh"
+
+work=$(mktemp -d /tmp/pelmora-xvfb-XXXXXX)
+pid= xvfb= tray=
+stop() {
+    if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
+        kill "$1" 2>/dev/null || true
+        wait "$1" 2>/dev/null || true
+    fi
+}
+cleanup() {
+    stop "$pid"
+    stop "$tray"
+    stop "$xvfb"
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+export PELMORA_PREFIX=$work/prefix
+unset PELMORA_PROC PELMORA_TRACE WAYLAND_DISPLAY QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+
+trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true --SetPartialStrut false \
+    --transparent false --tint 0xc0c0c0 2>"$work/trayer.log" &
+tray=$!
+for _ in $(seq 100); do xdotool search --classname trayer >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$bin/pelmora-reg" add 'HKCU\Software\Pelmora' /v RAMIcon /t REG_DWORD /d 1 /f >/dev/null
+"$bin/pelmora-reg" add 'HKCU\Software\Pelmora' /v 'Minimum Free RAM' /t REG_DWORD /d 0 /f >/dev/null
+(cd "$bin" && exec ./Pelmora) 2>"$work/stderr" &
+pid=$!
+wait_first_tick "$bin/pelmora-reg" "$pid" || { echo "Pelmora did not start:" >&2; cat "$work/stderr" >&2; exit 1; }
+
+# The icon is the program's window whose parent is not the root: embedded by the tray host.
+root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+embedded=
+for _ in $(seq 100); do
+    for w in $(xdotool search --pid "$pid" 2>/dev/null); do
+        parent=$(xwininfo -tree -id "$w" 2>/dev/null | awk '/Parent window id:/ { print $4 }')
+        if [[ -n $parent && $parent != "$root" ]]; then
+            embedded=$w
+            break 2
+        fi
+    done
+    sleep 0.1
+done
+[[ -n $embedded ]] || { echo "the icon was not embedded in the tray host" >&2; exit 1; }
+echo "icon window $embedded embedded on display $DISPLAY"
+measure "$pid" "$seconds" "Pelmora with the level icon under Xvfb + trayer (XEmbed)" 0.2 35 Xvfb="$xvfb" trayer="$tray"
+if [[ -n ${SHOT:-} ]]; then
+    import -window "$embedded" "$SHOT"
+fi
