@@ -2,13 +2,7 @@
 // bar, mask) and the idle and busy rules that choose between it and the four resources.
 #include "tray/Unit1.h"
 
-#include "FakeClipboard.h"
-#include "FakeDisplay.h"
-#include "FakeNotificationArea.h"
-#include "FakeSound.h"
-#include "FakeVirtualMemory.h"
-#include "GuiApplication.h"
-#include "TestMachine.h"
+#include "TrayMachine.h"
 #include "vcl/Graphics.h"
 #include "win32/Gdi.h"
 #include "win32/GdiObjects.h"
@@ -60,29 +54,13 @@ bool sameFigure(const QImage& icon, const QImage& reference)
     return true;
 }
 
-// The tray monitor's form on the test machine with a 32 x 32 standard icon, as the TrayForm fixture of
-// the form's own tests runs it: real settings store, fake notification area, nothing ticks on its own.
-class LevelIcon : public ::testing::Test {
+// The tray monitor's form on its test machine, with a 32 x 32 standard icon.
+class LevelIcon : public ::testing::Test, public TrayMachine {
 protected:
-    TestMachine tm;
-    FakeNotificationArea area;
-    FakeVirtualMemory blocks;
-    FakeSound sounds;
-    FakeClipboard clipboard;
-    FakeDisplay display;
     std::unique_ptr<TForm1> form;
 
     void SetUp() override
     {
-        ensureGuiApplication();
-        auto& m = tm.machine();
-        m.notificationArea = &area;
-        m.virtualMemory = &blocks;
-        m.sound = &sounds;
-        m.clipboard = &clipboard;
-        m.display = &display;
-        display.metrics = {{SM_CXICON, W}, {SM_CYICON, H}, {SM_CYMENUSIZE, 18}};
-        tm.memory.setMegabytes(64, 30);
         form = std::make_unique<TForm1>(nullptr);
     }
     void TearDown() override { form.reset(); }

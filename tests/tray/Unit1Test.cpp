@@ -1,14 +1,6 @@
 #include "tray/Unit1.h"
 
-#include "FakeClipboard.h"
-#include "FakeDisplay.h"
-#include "FakeNotificationArea.h"
-#include "FakePower.h"
-#include "FakeProcessStarter.h"
-#include "FakeSound.h"
-#include "FakeVirtualMemory.h"
-#include "GuiApplication.h"
-#include "TestMachine.h"
+#include "TrayMachine.h"
 #include "common/Settings.h"
 #include "vcl/Registry.h"
 #include "win32/Power.h"
@@ -27,37 +19,11 @@ using namespace testing_machine;
 
 namespace {
 
-// The tray monitor's form on the test machine: the real settings store in a fresh prefix, and fakes for
-// the notification area, memory blocks, sound, clipboard, power and process start. Ticks are driven by
-// hand; the form's timer never fires on its own because no event loop runs.
-class TrayForm : public ::testing::Test {
+// The tray monitor's form on its test machine; ticks are driven by hand.
+class TrayForm : public ::testing::Test, public TrayMachine {
 protected:
-    TestMachine tm;
-    FakeNotificationArea area;
-    FakeVirtualMemory blocks;
-    FakeSound sounds;
-    FakeClipboard clipboard;
-    FakeDisplay display;
-    FakePower power;
-    FakeProcessStarter processes;
     std::unique_ptr<TForm1> form;
 
-    void SetUp() override
-    {
-        ensureGuiApplication();
-        auto& m = tm.machine();
-        m.notificationArea = &area;
-        m.virtualMemory = &blocks;
-        m.sound = &sounds;
-        m.clipboard = &clipboard;
-        m.display = &display;
-        m.power = &power;
-        m.processes = &processes;
-        display.metrics = {{SM_CXICON, 32}, {SM_CYICON, 32}, {SM_CYMENUSIZE, 18}};
-        // No processor samples unless a test asks for them: the performance data is absent, so a sample
-        // fails and counts as a quiet processor.
-        tm.memory.setMegabytes(64, 30);
-    }
     void TearDown() override { form.reset(); }
 
     void start() { form = std::make_unique<TForm1>(nullptr); }
