@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -90,48 +92,78 @@ long residentKb(pid_t pid)
     return -1;
 }
 
-// Starts `program`, waits for its first pixels, and records the time; ends it before the next round.
-void startToFirstPaint(benchmark::State& state, const fs::path& program)
+// Starts `program`, waits for its first pixels and gives the time they took; ends it again. The
+// resident memory once it is open and settled goes to `rss` when asked for.
+double startToFirstPaint(const fs::path& program, const std::vector<std::string>& args, long* rss = nullptr)
 {
     Screen& s = Screen::get();
     const std::map<std::string, std::string> env = {{"PELMORA_PREFIX", s.prefix.string()}};
-    long rss = -1;
-    for (auto _ : state) {
-        const std::uint32_t empty = s.centre();
-        const auto start = Clock::now();
-        const pid_t pid = s.desktop.start(program, {}, program.parent_path(), env, s.prefix.parent_path() / "log");
-        Clock::time_point shown;
-        while (true) {
-            if (s.centre() != empty) {
-                shown = Clock::now();
-                break;
-            }
-            if (Clock::now() - start > std::chrono::seconds(20)) {
-                state.SkipWithError("the window did not appear");
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const std::uint32_t empty = s.centre();
+    const auto start = Clock::now();
+    const pid_t pid = s.desktop.start(program, args, program.parent_path(), env, s.prefix.parent_path() / "log");
+    double seconds = -1;
+    while (Clock::now() - start < std::chrono::seconds(20)) {
+        if (s.centre() != empty) {
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
-        if (rss < 0) {
-            // Once open and settled.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            rss = residentKb(pid);
-        }
-        ::kill(pid, SIGTERM);
-        s.desktop.wait(pid, std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    state.counters["rss_kB"] = static_cast<double>(rss);
+    if (rss && seconds >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        *rss = residentKb(pid);
+    }
+    ::kill(pid, SIGTERM);
+    s.desktop.wait(pid, std::chrono::seconds(10));
+    return seconds;
 }
 
-void BM_BareQtWindow_StartToFirstPaint(benchmark::State& state)
+double median(std::vector<double> v)
 {
-    startToFirstPaint(state, fs::canonical("/proc/self/exe").parent_path() / "bare_qt_window");
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void BM_Manager_StartToFirstPaint(benchmark::State& state)
+// The programs in turn, round by round (the order rotates), so that all meet the same load of the
+// machine: the bare window, the bare window with a line of text, and the Manager. The time of a round
+// is the Manager's; the counters give the medians, the Manager's ratio to each yardstick, and each
+// program's resident memory once open.
+void BM_StartToFirstPaint_ManagerBesideBareQt(benchmark::State& state)
 {
-    startToFirstPaint(state, binDir() / "Manager");
+    const fs::path bare = fs::canonical("/proc/self/exe").parent_path() / "bare_qt_window";
+    struct Program {
+        const char* name;
+        fs::path path;
+        std::vector<std::string> args;
+        std::vector<double> times;
+        long rss = -1;
+    };
+    Program programs[] = {{"bare", bare, {}, {}},
+                          {"bare_text", bare, {"Target Free RAM"}, {}},
+                          {"manager", binDir() / "Manager", {}, {}}};
+    int first = 0;
+    for (auto _ : state) {
+        bool ok = true;
+        for (int k = 0; k < 3; ++k) {
+            Program& p = programs[(first + k) % 3];
+            const double t = startToFirstPaint(p.path, p.args, p.rss < 0 ? &p.rss : nullptr);
+            ok = ok && t >= 0;
+            p.times.push_back(t);
+        }
+        first = (first + 1) % 3;
+        if (!ok) {
+            state.SkipWithError("a window did not appear");
+            break;
+        }
+        state.SetIterationTime(programs[2].times.back());
+    }
+    const double manager = median(programs[2].times);
+    for (const Program& p : programs) {
+        state.counters[std::string(p.name) + "_ms"] = median(p.times) * 1000;
+        state.counters[std::string(p.name) + "_rss_kB"] = static_cast<double>(p.rss);
+    }
+    state.counters["ratio_to_bare"] = manager / median(programs[0].times);
+    state.counters["ratio_to_bare_text"] = manager / median(programs[1].times);
 }
 
 // Apply as the button runs it: every value saved, all loaded again, "Update" raised.
@@ -148,12 +180,12 @@ void BM_Manager_Apply(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_BareQtWindow_StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)
-    ->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Manager_StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)
-    ->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartToFirstPaint_ManagerBesideBareQt)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 BENCHMARK(BM_Manager_Apply)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

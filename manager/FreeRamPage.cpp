@@ -7,9 +7,12 @@
 
 namespace {
 
-std::string mb(int v) { return std::to_string(v) + " MB"; }
+std::string mb(int v)
+{
+    return std::to_string(v) + " MB";
+}
 
-}  // namespace
+} // namespace
 
 void TForm1::CreateFreeRamPage()
 {
@@ -96,12 +99,30 @@ void TForm1::RxSlider2Change(vcl::TComponent*)
     Label31->SetCaption(mb(RxSlider2->Value()));
 }
 
-void TForm1::RxSpinEdit1Change(vcl::TComponent*) { Button2->SetEnabled(true); }
-void TForm1::RxSpinEdit2Change(vcl::TComponent*) { Button2->SetEnabled(true); }
-void TForm1::RxSpinEdit3Change(vcl::TComponent*) { Button2->SetEnabled(true); }
-void TForm1::RxSpinEdit4Change(vcl::TComponent*) { Button2->SetEnabled(true); }
-void TForm1::RxSpinEdit5Change(vcl::TComponent*) { Button2->SetEnabled(true); }
-void TForm1::RxSpinEdit7Change(vcl::TComponent*) { Button2->SetEnabled(true); }
+void TForm1::RxSpinEdit1Change(vcl::TComponent*)
+{
+    Button2->SetEnabled(true);
+}
+void TForm1::RxSpinEdit2Change(vcl::TComponent*)
+{
+    Button2->SetEnabled(true);
+}
+void TForm1::RxSpinEdit3Change(vcl::TComponent*)
+{
+    Button2->SetEnabled(true);
+}
+void TForm1::RxSpinEdit4Change(vcl::TComponent*)
+{
+    Button2->SetEnabled(true);
+}
+void TForm1::RxSpinEdit5Change(vcl::TComponent*)
+{
+    Button2->SetEnabled(true);
+}
+void TForm1::RxSpinEdit7Change(vcl::TComponent*)
+{
+    Button2->SetEnabled(true);
+}
 
 // The processor-threshold row greys out while the detection is off; its value is kept and saved.
 void TForm1::CheckBox6Click(vcl::TComponent*)

@@ -38,10 +38,22 @@ void TForm1::CreateOptionsPage()
     SpeedButton1->OnClick = Handler(&TForm1::SpeedButton1Click);
 }
 
-void TForm1::CheckBox7Click(vcl::TComponent*) { Button2->SetEnabled(true); }
-void TForm1::CheckBox2Click(vcl::TComponent*) { Button2->SetEnabled(true); }
-void TForm1::CheckBox3Click(vcl::TComponent*) { Button2->SetEnabled(true); }
-void TForm1::CheckBox5Click(vcl::TComponent*) { Button2->SetEnabled(true); }
+void TForm1::CheckBox7Click(vcl::TComponent*)
+{
+    Button2->SetEnabled(true);
+}
+void TForm1::CheckBox2Click(vcl::TComponent*)
+{
+    Button2->SetEnabled(true);
+}
+void TForm1::CheckBox3Click(vcl::TComponent*)
+{
+    Button2->SetEnabled(true);
+}
+void TForm1::CheckBox5Click(vcl::TComponent*)
+{
+    Button2->SetEnabled(true);
+}
 
 // The sound file's field and button follow the box; the path is kept and saved either way.
 void TForm1::CheckBox1Click(vcl::TComponent*)

@@ -15,7 +15,10 @@ constexpr const char* kSponsorCaption = "Quorvia 2.1";
 // Page indexes.
 constexpr int kAboutPage = 6;
 
-std::string mb(unsigned v) { return std::to_string(v) + " MB"; }
+std::string mb(unsigned v)
+{
+    return std::to_string(v) + " MB";
+}
 
 // Percent of a 16-bit figure in the 16-bit result the window keeps, computed wide as the arithmetic
 // of the figures is; a total of 0 (no swap at all is common here) gives 0 rather than a division by 0.
@@ -26,7 +29,7 @@ WORD percentOf(WORD part, WORD total)
     return static_cast<WORD>(static_cast<DWORD>(part) * 100 / total);
 }
 
-}  // namespace
+} // namespace
 
 TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "TForm1")
 {
@@ -52,8 +55,8 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "TForm1")
     DoCreate();
 }
 
-vcl::TLabel* TForm1::PlaceLabel(vcl::TLabel*& field, const char* name, vcl::TWinControl* parent, int left,
-                                int top, int width, int height, const std::string& caption)
+vcl::TLabel* TForm1::PlaceLabel(vcl::TLabel*& field, const char* name, vcl::TWinControl* parent, int left, int top,
+                                int width, int height, const std::string& caption)
 {
     Place(field, name, parent, left, top, width, height);
     field->SetCaption(caption);
@@ -73,9 +76,9 @@ void TForm1::CreateWindowControls()
         const char* caption;
     };
     const Page pages[] = {
-        {TabSheet1, "TabSheet1", "Pelmora"},  {TabSheet2, "TabSheet2", "Options"},
+        {TabSheet1, "TabSheet1", "Pelmora"},    {TabSheet2, "TabSheet2", "Options"},
         {TabSheet4, "TabSheet4", "Disk Cache"}, {TabSheet7, "TabSheet7", "File Cache"},
-        {TabSheet8, "TabSheet8", "Tweak"},     {TabSheet5, "TabSheet5", kSponsorCaption},
+        {TabSheet8, "TabSheet8", "Tweak"},      {TabSheet5, "TabSheet5", kSponsorCaption},
         {TabSheet3, "TabSheet3", "About"},
     };
     for (const Page& p : pages) {

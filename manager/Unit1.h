@@ -17,23 +17,23 @@
 #include <string>
 
 class TForm1 : public vcl::TForm {
-public:
+  public:
     explicit TForm1(vcl::TComponent* AOwner);
 
     // --- The window --------------------------------------------------------------------------------
     vcl::TPageControl* PageControl1;
-    vcl::TTabSheet* TabSheet1;  // "Pelmora": free memory
-    vcl::TTabSheet* TabSheet2;  // "Options"
-    vcl::TTabSheet* TabSheet4;  // "Disk Cache"
-    vcl::TTabSheet* TabSheet7;  // "File Cache"
-    vcl::TTabSheet* TabSheet8;  // "Tweak"
-    vcl::TTabSheet* TabSheet5;  // the sponsor's product
-    vcl::TTabSheet* TabSheet3;  // "About"
-    vcl::TGroupBox* GroupBox5;  // "Description", over every page but About
+    vcl::TTabSheet* TabSheet1; // "Pelmora": free memory
+    vcl::TTabSheet* TabSheet2; // "Options"
+    vcl::TTabSheet* TabSheet4; // "Disk Cache"
+    vcl::TTabSheet* TabSheet7; // "File Cache"
+    vcl::TTabSheet* TabSheet8; // "Tweak"
+    vcl::TTabSheet* TabSheet5; // the sponsor's product
+    vcl::TTabSheet* TabSheet3; // "About"
+    vcl::TGroupBox* GroupBox5; // "Description", over every page but About
     vcl::TLabel* Label8;
     vcl::TLabel* Label9;
-    vcl::TButton* Button2;  // Apply
-    vcl::TButton* Button3;  // Cancel
+    vcl::TButton* Button2; // Apply
+    vcl::TButton* Button3; // Cancel
     vcl::TTimer* Timer1;
     vcl::TOpenDialog* OpenDialog1;
     TXWinReboot* XWinReboot1;
@@ -61,27 +61,27 @@ public:
     vcl::TLabel* Label20;
     vcl::TRxSpinEdit* RxSpinEdit5;
     vcl::TLabel* Label21;
-    vcl::TButton* Button5;  // Automatic
+    vcl::TButton* Button5; // Automatic
 
     // --- "Options" ---------------------------------------------------------------------------------
-    vcl::TCheckBox* CheckBox7;  // Always Appear on the Top
-    vcl::TCheckBox* CheckBox2;  // Start automatically with Windows
-    vcl::TCheckBox* CheckBox3;  // Show available RAM level in the tray icon
-    vcl::TCheckBox* CheckBox5;  // Clear the clipboard when freeing up RAM
-    vcl::TCheckBox* CheckBox1;  // Make a sound when freeing up RAM
-    vcl::TEdit* Edit1;          // the sound file
+    vcl::TCheckBox* CheckBox7; // Always Appear on the Top
+    vcl::TCheckBox* CheckBox2; // Start automatically with Windows
+    vcl::TCheckBox* CheckBox3; // Show available RAM level in the tray icon
+    vcl::TCheckBox* CheckBox5; // Clear the clipboard when freeing up RAM
+    vcl::TCheckBox* CheckBox1; // Make a sound when freeing up RAM
+    vcl::TEdit* Edit1;         // the sound file
     vcl::TSpeedButton* SpeedButton1;
 
     // --- "About": the figures the window fills when it opens ---------------------------------------
     vcl::TLabel* Label32;
-    vcl::TLabel* Label24;  // total physical memory
+    vcl::TLabel* Label24; // total physical memory
     vcl::TLabel* Label33;
-    vcl::TLabel* Label25;  // free physical memory
+    vcl::TLabel* Label25; // free physical memory
     vcl::TProgressBar* ProgressBar1;
     vcl::TLabel* Label35;
-    vcl::TLabel* Label27;  // swap total
+    vcl::TLabel* Label27; // swap total
     vcl::TLabel* Label36;
-    vcl::TLabel* Label28;  // swap free
+    vcl::TLabel* Label28; // swap free
     vcl::TProgressBar* ProgressBar2;
 
     // --- What the window keeps while it is open ----------------------------------------------------
@@ -92,9 +92,9 @@ public:
     WORD SwapTotalMB = 0;
     WORD SwapFreeMB = 0;
     WORD SwapFreePercent = 0;
-    settings::ManagerSettings Loaded;  // the settings as ReadData last loaded them
-    std::string SoundFile;             // what Apply writes as "Music"
-    bool RestartNeeded = false;        // a change that needs a restart of the system waits for Apply
+    settings::ManagerSettings Loaded; // the settings as ReadData last loaded them
+    std::string SoundFile;            // what Apply writes as "Music"
+    bool RestartNeeded = false;       // a change that needs a restart of the system waits for Apply
 
     // --- The window's own methods and handlers (Unit1.cpp) -----------------------------------------
     void FormCreate(vcl::TComponent* Sender);
@@ -125,7 +125,7 @@ public:
     void CheckBox1Click(vcl::TComponent* Sender);
     void SpeedButton1Click(vcl::TComponent* Sender);
 
-private:
+  private:
     // The form as the designer laid it out, page by page.
     void CreateWindowControls();
     void CreateFreeRamPage();

@@ -36,7 +36,7 @@ QPixmap disabledGlyph(const QPixmap& glyph)
     return QPixmap::fromImage(out);
 }
 
-}  // namespace
+} // namespace
 
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner, new QToolButton)
 {
@@ -48,7 +48,10 @@ TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner, new QTo
                      [this] { Application->Guard([this] { Click(); }); });
 }
 
-QToolButton* TSpeedButton::button() const { return static_cast<QToolButton*>(Widget()); }
+QToolButton* TSpeedButton::button() const
+{
+    return static_cast<QToolButton*>(Widget());
+}
 
 void TSpeedButton::SetGlyphXpm(const char* const* xpm)
 {
@@ -68,4 +71,4 @@ void TSpeedButton::Click()
         OnClick(this);
 }
 
-}  // namespace vcl
+} // namespace vcl

@@ -9,7 +9,7 @@ class QToolButton;
 namespace vcl {
 
 class TSpeedButton : public TGraphicControl {
-public:
+  public:
     explicit TSpeedButton(TComponent* AOwner);
 
     // The picture, from an image in XPM form (a resource compiled into the program). Its disabled look
@@ -21,8 +21,8 @@ public:
     void Click();
     TNotifyEvent OnClick;
 
-private:
+  private:
     QToolButton* button() const;
 };
 
-}  // namespace vcl
+} // namespace vcl

@@ -17,7 +17,7 @@ namespace {
 // Tabs as wide as their caption and a few pixels, as the platform draws them, so a form laid out for
 // its tabs gets them in one row.
 class NarrowTabs : public QProxyStyle {
-public:
+  public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
         if (metric == PM_TabBarTabHSpace)
@@ -26,7 +26,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 // --- TTabSheet -------------------------------------------------------------------------------------
 
@@ -79,9 +79,15 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWid
     });
 }
 
-QTabWidget* TPageControl::tabs() const { return static_cast<QTabWidget*>(Widget()); }
+QTabWidget* TPageControl::tabs() const
+{
+    return static_cast<QTabWidget*>(Widget());
+}
 
-QWidget* TPageControl::FocusWidget() const { return Widget() ? tabs()->tabBar() : nullptr; }
+QWidget* TPageControl::FocusWidget() const
+{
+    return Widget() ? tabs()->tabBar() : nullptr;
+}
 
 void TPageControl::PlaceControl(TControl* control)
 {
@@ -111,7 +117,10 @@ void TPageControl::ControlRemoved(TControl* control)
     m_quiet = was;
 }
 
-int TPageControl::PageCount() const { return Widget() ? tabs()->count() : 0; }
+int TPageControl::PageCount() const
+{
+    return Widget() ? tabs()->count() : 0;
+}
 
 TTabSheet* TPageControl::Pages(int index) const
 {
@@ -124,7 +133,10 @@ TTabSheet* TPageControl::Pages(int index) const
     return nullptr;
 }
 
-int TPageControl::ActivePageIndex() const { return Widget() ? tabs()->currentIndex() : -1; }
+int TPageControl::ActivePageIndex() const
+{
+    return Widget() ? tabs()->currentIndex() : -1;
+}
 
 void TPageControl::SetActivePageIndex(int index)
 {
@@ -135,7 +147,10 @@ void TPageControl::SetActivePageIndex(int index)
     m_quiet = was;
 }
 
-TTabSheet* TPageControl::ActivePage() const { return Pages(ActivePageIndex()); }
+TTabSheet* TPageControl::ActivePage() const
+{
+    return Pages(ActivePageIndex());
+}
 
 void TPageControl::SetActivePage(TTabSheet* sheet)
 {
@@ -154,10 +169,19 @@ TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner, new QProgre
     SetTabStop(false);
 }
 
-QProgressBar* TProgressBar::bar() const { return static_cast<QProgressBar*>(Widget()); }
+QProgressBar* TProgressBar::bar() const
+{
+    return static_cast<QProgressBar*>(Widget());
+}
 
-int TProgressBar::Min() const { return Widget() ? bar()->minimum() : 0; }
-int TProgressBar::Max() const { return Widget() ? bar()->maximum() : 0; }
+int TProgressBar::Min() const
+{
+    return Widget() ? bar()->minimum() : 0;
+}
+int TProgressBar::Max() const
+{
+    return Widget() ? bar()->maximum() : 0;
+}
 
 void TProgressBar::SetMin(int v)
 {
@@ -171,7 +195,10 @@ void TProgressBar::SetMax(int v)
         bar()->setMaximum(v);
 }
 
-int TProgressBar::Position() const { return Widget() ? bar()->value() : 0; }
+int TProgressBar::Position() const
+{
+    return Widget() ? bar()->value() : 0;
+}
 
 void TProgressBar::SetPosition(int v)
 {
@@ -179,4 +206,4 @@ void TProgressBar::SetPosition(int v)
         bar()->setValue(std::clamp(v, bar()->minimum(), bar()->maximum()));
 }
 
-}  // namespace vcl
+} // namespace vcl

@@ -15,7 +15,7 @@ class TPageControl;
 
 // One page of a page control; the controls placed on it are positioned from the page's top left.
 class TTabSheet : public TWinControl {
-public:
+  public:
     explicit TTabSheet(TComponent* AOwner);
     ~TTabSheet() override;
 
@@ -31,7 +31,7 @@ public:
     // A sheet's visibility is its page control's business.
     void SetVisible(bool) override {}
 
-private:
+  private:
     friend class TPageControl;
     TPageControl* m_pageControl = nullptr;
     std::string m_caption;
@@ -40,7 +40,7 @@ private:
 // Pages with a row of tabs. OnChange runs only when the user picks another tab; choosing a page from
 // the program, adding or removing pages runs nothing.
 class TPageControl : public TWinControl {
-public:
+  public:
     explicit TPageControl(TComponent* AOwner);
 
     int PageCount() const;
@@ -52,21 +52,21 @@ public:
 
     TNotifyEvent OnChange;
 
-protected:
+  protected:
     void PlaceControl(TControl* control) override;
     void ControlRemoved(TControl* control) override;
     QWidget* FocusWidget() const override;
 
-private:
+  private:
     friend class TTabSheet;
     QTabWidget* tabs() const;
 
-    bool m_quiet = false;  // the program is changing the pages
+    bool m_quiet = false; // the program is changing the pages
 };
 
 // A bar that fills from Min to Max (0 to 100 unless set).
 class TProgressBar : public TWinControl {
-public:
+  public:
     explicit TProgressBar(TComponent* AOwner);
     int Min() const;
     int Max() const;
@@ -75,8 +75,8 @@ public:
     int Position() const;
     void SetPosition(int v);
 
-private:
+  private:
     QProgressBar* bar() const;
 };
 
-}  // namespace vcl
+} // namespace vcl

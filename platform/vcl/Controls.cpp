@@ -31,11 +31,11 @@ std::string qtFontFamily(const std::string& windowsName)
 
 // Hands the widget's events to its control before the widget sees them.
 class TControl::EventBridge : public QObject {
-public:
+  public:
     explicit EventBridge(TControl* control, QObject* parent) : QObject(parent), m_control(control) {}
     bool eventFilter(QObject* watched, QEvent* event) override { return m_control->WidgetEvent(watched, event); }
 
-private:
+  private:
     TControl* m_control;
 };
 
@@ -312,4 +312,4 @@ TGraphicControl::TGraphicControl(TComponent* AOwner, QWidget* widget) : TControl
     widget->setFocusPolicy(Qt::NoFocus);
 }
 
-}  // namespace vcl
+} // namespace vcl

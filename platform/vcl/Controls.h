@@ -37,7 +37,7 @@ enum TCursor { crDefault, crHandPoint };
 std::string qtFontFamily(const std::string& windowsName);
 
 class TControl : public TComponent {
-public:
+  public:
     ~TControl() override;
 
     // The widget this control draws with (its object name is the control's Name).
@@ -78,7 +78,7 @@ public:
     // the control beneath it, whether or not this handler is set.
     TMouseMoveEvent OnMouseMove;
 
-protected:
+  protected:
     // `widget` becomes the control's; it is freed with the control (or with its parent widget).
     TControl(TComponent* AOwner, QWidget* widget);
 
@@ -97,12 +97,12 @@ protected:
     // The context object for the control's signal connections: they end before the widget goes.
     QObject* Context() const { return m_bridge; }
 
-private:
+  private:
     friend class TWinControl;
     class EventBridge;
 
     QPointer<QWidget> m_widget;
-    QPointer<QObject> m_bridge;  // a child of the widget: gone with it
+    QPointer<QObject> m_bridge; // a child of the widget: gone with it
     TWinControl* m_parent = nullptr;
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     TAlign m_align = alNone;
@@ -114,7 +114,7 @@ private:
 
 // A control that holds others and can take the keyboard focus.
 class TWinControl : public TControl {
-public:
+  public:
     ~TWinControl() override;
 
     int ControlCount() const { return static_cast<int>(m_controls.size()); }
@@ -133,7 +133,7 @@ public:
     // tab order. The form does this once its controls are made.
     void ApplyTabOrder();
 
-protected:
+  protected:
     TWinControl(TComponent* AOwner, QWidget* widget);
     // The widget that children are placed on.
     virtual QWidget* ClientWidget() const { return Widget(); }
@@ -146,7 +146,7 @@ protected:
     // A child is leaving (taken off, or freed).
     virtual void ControlRemoved(TControl*) {}
 
-private:
+  private:
     friend class TControl;
     void insertControl(TControl* control);
     void removeControl(TControl* control);
@@ -160,8 +160,8 @@ private:
 // A control without a window of its own (a label, an image): it never takes the focus, and it lies
 // beneath every windowed control of its parent.
 class TGraphicControl : public TControl {
-protected:
+  protected:
     TGraphicControl(TComponent* AOwner, QWidget* widget);
 };
 
-}  // namespace vcl
+} // namespace vcl

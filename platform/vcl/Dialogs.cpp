@@ -17,11 +17,11 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, std::initializer_list<T
     const std::string title = titles[type];
     auto has = [&](TMsgDlgBtn b) { return std::find(buttons.begin(), buttons.end(), b) != buttons.end(); };
     if (has(mbYes) && has(mbNo)) {
-        static const platform::DialogType kinds[] = {platform::DialogType::Warning, platform::DialogType::Error,
-                                                     platform::DialogType::Information,
-                                                     platform::DialogType::Confirmation,
-                                                     platform::DialogType::Information};
-        return dialogs->confirm(title, msg, kinds[type], platform::DialogButton::Yes) == platform::DialogButton::Yes
+        static const platform::DialogType kinds[] = {
+            platform::DialogType::Warning, platform::DialogType::Error, platform::DialogType::Information,
+            platform::DialogType::Confirmation, platform::DialogType::Information};
+        return dialogs->confirm(title, msg, kinds[type], platform::DialogButton::Yes) ==
+                       platform::DialogButton::Yes
                    ? mrYes
                    : mrNo;
     }
@@ -49,4 +49,4 @@ bool TOpenDialog::Execute()
     return true;
 }
 
-}  // namespace vcl
+} // namespace vcl

@@ -26,15 +26,15 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, std::initializer_list<T
 // The modal file-open chooser. Filter is "description|pattern" (one entry); FileName holds the chosen
 // file's full path in Windows form after a successful Execute and is where the next one starts.
 class TOpenDialog : public TComponent {
-public:
+  public:
     explicit TOpenDialog(TComponent* AOwner);
 
     std::string Filter;
     std::string FileName;
-    std::string Title;  // empty: the chooser's own
+    std::string Title; // empty: the chooser's own
 
     // True when a file was chosen; false when the user cancelled (FileName is then left as it was).
     bool Execute();
 };
 
-}  // namespace vcl
+} // namespace vcl

@@ -14,7 +14,8 @@ namespace vcl {
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), m_timer(std::make_unique<QTimer>())
 {
     m_timer->setTimerType(Qt::CoarseTimer);
-    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { Application->Guard([this] { Tick(); }); });
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(),
+                     [this] { Application->Guard([this] { Tick(); }); });
     update();
 }
 
@@ -56,7 +57,10 @@ TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner, new QLabel)
     label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-QLabel* TImage::label() const { return static_cast<QLabel*>(Widget()); }
+QLabel* TImage::label() const
+{
+    return static_cast<QLabel*>(Widget());
+}
 
 void TImage::SetPictureXpm(const char* const* xpm)
 {
@@ -80,4 +84,4 @@ bool TImage::WidgetEvent(QObject* watched, QEvent* event)
     return TGraphicControl::WidgetEvent(watched, event);
 }
 
-}  // namespace vcl
+} // namespace vcl

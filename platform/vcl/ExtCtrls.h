@@ -14,7 +14,7 @@ namespace vcl {
 // inside modal loops. Switching it on, or changing the interval, starts a fresh interval; switching it
 // on when it is on changes nothing. Each tick runs OnTimer under the application's guard.
 class TTimer : public TComponent {
-public:
+  public:
     explicit TTimer(TComponent* AOwner);
     ~TTimer() override;
 
@@ -28,7 +28,7 @@ public:
     // Runs OnTimer as one tick does (for the program's own use and for tests, whose time is not real).
     void Tick();
 
-private:
+  private:
     void update();
 
     std::unique_ptr<QTimer> m_timer;
@@ -38,7 +38,7 @@ private:
 
 // A picture on a form.
 class TImage : public TGraphicControl {
-public:
+  public:
     explicit TImage(TComponent* AOwner);
     // The picture, from an image in XPM form; shown at its own size from the top left, or centred.
     void SetPictureXpm(const char* const* xpm);
@@ -46,11 +46,11 @@ public:
 
     TNotifyEvent OnClick;
 
-protected:
+  protected:
     bool WidgetEvent(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QLabel* label() const;
 };
 
-}  // namespace vcl
+} // namespace vcl

@@ -168,7 +168,10 @@ void TForm::SetBorderIcons(TBorderIcons icons)
     applyWindowFlags();
 }
 
-void TForm::SetPosition(TPosition position) { m_position = position; }
+void TForm::SetPosition(TPosition position)
+{
+    m_position = position;
+}
 
 void TForm::SetFormStyle(TFormStyle style)
 {
@@ -292,4 +295,4 @@ bool TForm::WidgetEvent(QObject* watched, QEvent* event)
     return TWinControl::WidgetEvent(watched, event);
 }
 
-}  // namespace vcl
+} // namespace vcl

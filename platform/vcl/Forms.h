@@ -22,11 +22,11 @@ namespace vcl {
 class TForm;
 
 class TApplication {
-public:
+  public:
     TApplication();
     ~TApplication();
 
-    std::string Title;  // caption of the error box and of the application's hidden window
+    std::string Title; // caption of the error box and of the application's hidden window
 
     // The first form made by CreateForm; closing it ends Run.
     TForm* MainForm = nullptr;
@@ -42,8 +42,7 @@ public:
     // Makes the Qt application when the program has not made one, and the hidden window.
     void Initialize(int& argc, char** argv);
     // Makes a form owned by the application; the first one becomes MainForm.
-    template <class T>
-    void CreateForm(T*& reference)
+    template <class T> void CreateForm(T*& reference)
     {
         reference = new T(nullptr);
         adoptForm(reference);
@@ -63,8 +62,7 @@ public:
 
     // Runs `handler` as the framework runs an event handler: an escaping exception is shown, not
     // propagated.
-    template <class F>
-    void Guard(F&& handler)
+    template <class F> void Guard(F&& handler)
     {
         try {
             std::forward<F>(handler)();
@@ -73,7 +71,7 @@ public:
         }
     }
 
-private:
+  private:
     void adoptForm(TForm* form);
 
     std::vector<TForm*> m_forms;
@@ -81,7 +79,7 @@ private:
     int m_argc = 0;
 };
 
-extern TApplication* Application;  // the one application object of the program
+extern TApplication* Application; // the one application object of the program
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 enum : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
@@ -90,7 +88,7 @@ enum TPosition { poDesigned, poScreenCenter, poDesktopCenter };
 enum TFormStyle { fsNormal, fsStayOnTop };
 
 class TForm : public TWinControl {
-public:
+  public:
     // `className` is the window class the form registers under ("TForm1"), with its caption, from the
     // moment it is made until it is freed, shown or not.
     TForm(TComponent* AOwner, const std::string& className);
@@ -130,13 +128,13 @@ public:
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
 
-protected:
+  protected:
     // Called by the form class once its controls are made (as the framework does after loading a
     // form): chains the tab order and runs OnCreate under the application's guard.
     void DoCreate();
     bool WidgetEvent(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void applyWindowFlags();
     void placeOnDesktop();
 
@@ -150,4 +148,4 @@ private:
     bool m_placed = false;
 };
 
-}  // namespace vcl
+} // namespace vcl

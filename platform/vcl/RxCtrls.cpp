@@ -27,21 +27,29 @@ namespace vcl {
 // --- TRxSlider -------------------------------------------------------------------------------------
 
 class TRxSlider::Widget_ : public QSlider {
-public:
+  public:
     explicit Widget_(TRxSlider* owner) : QSlider(Qt::Horizontal), m_owner(owner)
     {
         m_repeat.setSingleShot(true);
         QObject::connect(&m_repeat, &QTimer::timeout, this, [this] { repeatStep(); });
     }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         switch (e->key()) {
-        case Qt::Key_Left: m_owner->userStep(-1); break;
-        case Qt::Key_Right: m_owner->userStep(+1); break;
-        case Qt::Key_Home: m_owner->userSet(minimum()); break;
-        case Qt::Key_End: m_owner->userSet(maximum()); break;
+        case Qt::Key_Left:
+            m_owner->userStep(-1);
+            break;
+        case Qt::Key_Right:
+            m_owner->userStep(+1);
+            break;
+        case Qt::Key_Home:
+            m_owner->userSet(minimum());
+            break;
+        case Qt::Key_End:
+            m_owner->userSet(maximum());
+            break;
         default:
             // No other key moves this slider (QSlider's own would step by its page or single step).
             QWidget::keyPressEvent(e);
@@ -59,7 +67,7 @@ protected:
         const QPoint pos = e->position().toPoint();
         const QRect thumb = handleRect();
         if (thumb.contains(pos)) {
-            QSlider::mousePressEvent(e);  // dragging: every whole position
+            QSlider::mousePressEvent(e); // dragging: every whole position
             return;
         }
         e->accept();
@@ -98,7 +106,7 @@ protected:
         m_owner->updateTicks();
     }
 
-private:
+  private:
     QRect handleRect() const
     {
         QStyleOptionSlider opt;
@@ -144,14 +152,25 @@ TRxSlider::TRxSlider(TComponent* AOwner) : TWinControl(AOwner, new Widget_(this)
     updateTicks();
 }
 
-TRxSlider::Widget_* TRxSlider::slider() const { return static_cast<Widget_*>(Widget()); }
+TRxSlider::Widget_* TRxSlider::slider() const
+{
+    return static_cast<Widget_*>(Widget());
+}
 
-int TRxSlider::MinValue() const { return Widget() ? slider()->minimum() : 0; }
-int TRxSlider::MaxValue() const { return Widget() ? slider()->maximum() : 0; }
-int TRxSlider::Value() const { return Widget() ? slider()->value() : 0; }
+int TRxSlider::MinValue() const
+{
+    return Widget() ? slider()->minimum() : 0;
+}
+int TRxSlider::MaxValue() const
+{
+    return Widget() ? slider()->maximum() : 0;
+}
+int TRxSlider::Value() const
+{
+    return Widget() ? slider()->value() : 0;
+}
 
-template <class F>
-void TRxSlider::programChange(F&& change)
+template <class F> void TRxSlider::programChange(F&& change)
 {
     if (!Widget())
         return;
@@ -234,7 +253,7 @@ void TRxSlider::updateTicks()
 // --- TRxSpinEdit -----------------------------------------------------------------------------------
 
 class TRxSpinEdit::Edit_ : public QLineEdit {
-public:
+  public:
     explicit Edit_(TRxSpinEdit* owner) : m_owner(owner)
     {
         // Pasted text obeys the same rule as typed text (refused whole when it breaks it).
@@ -247,7 +266,7 @@ public:
     QToolButton* up() const { return m_up; }
     QToolButton* down() const { return m_down; }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
@@ -261,7 +280,7 @@ protected:
         if (!command && !text.isEmpty()) {
             for (QChar c : text) {
                 if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                    continue;  // editing keys: backspace, delete, return...
+                    continue; // editing keys: backspace, delete, return...
                 if (!(c.isDigit() && c.unicode() < 0x80) && c != u'+' && c != u'-') {
                     QApplication::beep();
                     e->accept();
@@ -282,7 +301,7 @@ protected:
         m_down->setGeometry(x, frame + h / 2, kButtonWidth, h - h / 2);
     }
 
-private:
+  private:
     static constexpr int kButtonWidth = 15;
 
     QToolButton* makeButton(Qt::ArrowType arrow, int direction)
@@ -316,7 +335,10 @@ TRxSpinEdit::TRxSpinEdit(TComponent* AOwner) : TWinControl(AOwner, new Edit_(thi
     QObject::connect(edit(), &QLineEdit::textEdited, Context(), [this] { textEditedByUser(); });
 }
 
-TRxSpinEdit::Edit_* TRxSpinEdit::edit() const { return static_cast<Edit_*>(Widget()); }
+TRxSpinEdit::Edit_* TRxSpinEdit::edit() const
+{
+    return static_cast<Edit_*>(Widget());
+}
 
 bool TRxSpinEdit::ParseWhole(const std::string& text, double& value)
 {
@@ -368,11 +390,14 @@ void TRxSpinEdit::SetValue(double v)
         v = m_min;
     double n = RoundHalfEven(clampValue(v));
     if (n == 0)
-        n = 0;  // never "-0"
+        n = 0; // never "-0"
     SetText(QString::number(n, 'f', 0).toStdString());
 }
 
-std::string TRxSpinEdit::Text() const { return Widget() ? edit()->text().toStdString() : std::string(); }
+std::string TRxSpinEdit::Text() const
+{
+    return Widget() ? edit()->text().toStdString() : std::string();
+}
 
 void TRxSpinEdit::SetText(const std::string& text)
 {
@@ -419,12 +444,12 @@ bool TRxSpinEdit::WidgetEvent(QObject* watched, QEvent* event)
 namespace {
 
 class ShadowLabel : public QLabel {
-public:
+  public:
     QColor shadow = QColor(255, 255, 255);
     int size = 1;
     TShadowPosition pos = spLeftTop;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -432,10 +457,18 @@ protected:
         const int s = size;
         QPoint text, shade;
         switch (pos) {
-        case spLeftTop: text = {s, s}, shade = {0, 0}; break;
-        case spLeftBottom: text = {s, 0}, shade = {0, s}; break;
-        case spRightBottom: text = {0, 0}, shade = {s, s}; break;
-        case spRightTop: text = {0, s}, shade = {s, 0}; break;
+        case spLeftTop:
+            text = {s, s}, shade = {0, 0};
+            break;
+        case spLeftBottom:
+            text = {s, 0}, shade = {0, s};
+            break;
+        case spRightBottom:
+            text = {0, 0}, shade = {s, s};
+            break;
+        case spRightTop:
+            text = {0, s}, shade = {s, 0};
+            break;
         }
         const QRect r = rect().adjusted(0, 0, -s, -s);
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
@@ -448,7 +481,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TRxLabel::TRxLabel(TComponent* AOwner) : TLabel(AOwner, new ShadowLabel)
 {
@@ -483,4 +516,4 @@ void TRxLabel::SetShadowPos(TShadowPosition pos)
     }
 }
 
-}  // namespace vcl
+} // namespace vcl

@@ -16,7 +16,7 @@ namespace vcl {
 //         Increment 10:  16 -> 10 / 30     15 -> 10 / 30     25 -> 10 / 30     20 -> 10 / 30
 //   - Home and End go to MinValue and MaxValue; dragging the thumb reaches every position.
 class TRxSlider : public TWinControl {
-public:
+  public:
     explicit TRxSlider(TComponent* AOwner);
 
     int MinValue() const;
@@ -33,14 +33,13 @@ public:
     // Where one step from `value` lands (before the range is applied); `direction` is -1 or +1.
     static int StepFrom(int value, int increment, int direction);
 
-private:
+  private:
     class Widget_;
     Widget_* slider() const;
     void userStep(int direction);
     void userSet(int value);
     // Runs `change` with the change signal quiet, then OnChange when the position moved.
-    template <class F>
-    void programChange(F&& change);
+    template <class F> void programChange(F&& change);
     void updateTicks();
 
     int m_increment = 10;
@@ -58,7 +57,7 @@ private:
 //     (2.5 shows 2, 3.5 shows 4).
 //   - OnChange runs whenever the text changes, by the user or the program.
 class TRxSpinEdit : public TWinControl {
-public:
+  public:
     explicit TRxSpinEdit(TComponent* AOwner);
 
     double MinValue() const { return m_min; }
@@ -82,10 +81,10 @@ public:
     // Half to even: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
     static double RoundHalfEven(double v);
 
-protected:
+  protected:
     bool WidgetEvent(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     class Edit_;
     Edit_* edit() const;
     double clampValue(double v) const;
@@ -102,11 +101,11 @@ enum TShadowPosition { spLeftTop, spLeftBottom, spRightBottom, spRightTop };
 
 // A label with a shadow: the caption drawn ShadowSize pixels off in ShadowColor beneath itself.
 class TRxLabel : public TLabel {
-public:
+  public:
     explicit TRxLabel(TComponent* AOwner);
     void SetShadowColor(TColor color);
     void SetShadowSize(int size);
     void SetShadowPos(TShadowPosition pos);
 };
 
-}  // namespace vcl
+} // namespace vcl

@@ -16,9 +16,12 @@ namespace vcl {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
-}  // namespace
+} // namespace
 
 // --- TLabel ----------------------------------------------------------------------------------------
 
@@ -32,7 +35,10 @@ TLabel::TLabel(TComponent* AOwner, QLabel* widget) : TGraphicControl(AOwner, wid
     adjustSize();
 }
 
-QLabel* TLabel::label() const { return static_cast<QLabel*>(Widget()); }
+QLabel* TLabel::label() const
+{
+    return static_cast<QLabel*>(Widget());
+}
 
 void TLabel::SetCaption(const std::string& caption)
 {
@@ -101,9 +107,15 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new QPushButton)
                      [this] { Application->Guard([this] { Click(); }); });
 }
 
-QPushButton* TButton::button() const { return static_cast<QPushButton*>(Widget()); }
+QPushButton* TButton::button() const
+{
+    return static_cast<QPushButton*>(Widget());
+}
 
-std::string TButton::Caption() const { return Widget() ? button()->text().toStdString() : std::string(); }
+std::string TButton::Caption() const
+{
+    return Widget() ? button()->text().toStdString() : std::string();
+}
 
 void TButton::SetCaption(const std::string& caption)
 {
@@ -126,9 +138,15 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, new QCheckBox)
     QObject::connect(box(), &QCheckBox::toggled, Context(), [this] { Application->Guard([this] { click(); }); });
 }
 
-QCheckBox* TCheckBox::box() const { return static_cast<QCheckBox*>(Widget()); }
+QCheckBox* TCheckBox::box() const
+{
+    return static_cast<QCheckBox*>(Widget());
+}
 
-std::string TCheckBox::Caption() const { return Widget() ? box()->text().toStdString() : std::string(); }
+std::string TCheckBox::Caption() const
+{
+    return Widget() ? box()->text().toStdString() : std::string();
+}
 
 void TCheckBox::SetCaption(const std::string& caption)
 {
@@ -154,7 +172,10 @@ bool TCheckBox::WidgetEvent(QObject* watched, QEvent* event)
     return TWinControl::WidgetEvent(watched, event);
 }
 
-bool TCheckBox::Checked() const { return Widget() && box()->isChecked(); }
+bool TCheckBox::Checked() const
+{
+    return Widget() && box()->isChecked();
+}
 
 void TCheckBox::SetChecked(bool checked)
 {
@@ -186,7 +207,10 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, new QComboBox)
     });
 }
 
-QComboBox* TComboBox::combo() const { return static_cast<QComboBox*>(Widget()); }
+QComboBox* TComboBox::combo() const
+{
+    return static_cast<QComboBox*>(Widget());
+}
 
 std::vector<std::string> TComboBox::Items() const
 {
@@ -207,7 +231,10 @@ void TComboBox::SetItems(const std::vector<std::string>& items)
     combo()->setCurrentIndex(-1);
 }
 
-int TComboBox::ItemIndex() const { return Widget() ? combo()->currentIndex() : -1; }
+int TComboBox::ItemIndex() const
+{
+    return Widget() ? combo()->currentIndex() : -1;
+}
 
 void TComboBox::SetItemIndex(int index)
 {
@@ -218,7 +245,10 @@ void TComboBox::SetItemIndex(int index)
     combo()->setCurrentIndex(index);
 }
 
-std::string TComboBox::Text() const { return Widget() ? combo()->currentText().toStdString() : std::string(); }
+std::string TComboBox::Text() const
+{
+    return Widget() ? combo()->currentText().toStdString() : std::string();
+}
 
 // --- TEdit -----------------------------------------------------------------------------------------
 
@@ -232,9 +262,15 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit)
     });
 }
 
-QLineEdit* TEdit::edit() const { return static_cast<QLineEdit*>(Widget()); }
+QLineEdit* TEdit::edit() const
+{
+    return static_cast<QLineEdit*>(Widget());
+}
 
-std::string TEdit::Text() const { return Widget() ? edit()->text().toStdString() : std::string(); }
+std::string TEdit::Text() const
+{
+    return Widget() ? edit()->text().toStdString() : std::string();
+}
 
 void TEdit::SetText(const std::string& text)
 {
@@ -248,7 +284,10 @@ void TEdit::SetText(const std::string& text)
         OnChange(this);
 }
 
-bool TEdit::ReadOnly() const { return Widget() && edit()->isReadOnly(); }
+bool TEdit::ReadOnly() const
+{
+    return Widget() && edit()->isReadOnly();
+}
 
 void TEdit::SetReadOnly(bool readOnly)
 {
@@ -256,4 +295,4 @@ void TEdit::SetReadOnly(bool readOnly)
         edit()->setReadOnly(readOnly);
 }
 
-}  // namespace vcl
+} // namespace vcl

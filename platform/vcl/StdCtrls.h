@@ -19,7 +19,7 @@ namespace vcl {
 // A line of text. With AutoSize (the default) it takes the size of its caption, trailing blanks
 // included.
 class TLabel : public TGraphicControl {
-public:
+  public:
     explicit TLabel(TComponent* AOwner);
 
     std::string Caption() const { return m_caption; }
@@ -29,7 +29,7 @@ public:
 
     TNotifyEvent OnClick;
 
-protected:
+  protected:
     // For labels that draw themselves: `label` becomes the control's widget.
     TLabel(TComponent* AOwner, QLabel* widget);
     bool WidgetEvent(QObject* watched, QEvent* event) override;
@@ -39,21 +39,21 @@ protected:
 
     int m_extent = 0;
 
-private:
+  private:
     std::string m_caption;
     bool m_autoSize = true;
 };
 
 // A framed box with a caption; the controls placed on it are positioned from its top left corner.
 class TGroupBox : public TWinControl {
-public:
+  public:
     explicit TGroupBox(TComponent* AOwner);
     std::string Caption() const;
     void SetCaption(const std::string& caption);
 };
 
 class TButton : public TWinControl {
-public:
+  public:
     explicit TButton(TComponent* AOwner);
     std::string Caption() const;
     void SetCaption(const std::string& caption);
@@ -63,7 +63,7 @@ public:
     void Click();
     TNotifyEvent OnClick;
 
-private:
+  private:
     QPushButton* button() const;
 };
 
@@ -71,7 +71,7 @@ private:
 // setting the state the box already has runs nothing. A box too narrow for its caption in the font it
 // is drawn with widens to fit it (the layouts were made for a font of slightly other widths).
 class TCheckBox : public TWinControl {
-public:
+  public:
     explicit TCheckBox(TComponent* AOwner);
     std::string Caption() const;
     void SetCaption(const std::string& caption);
@@ -80,10 +80,10 @@ public:
 
     TNotifyEvent OnClick;
 
-protected:
+  protected:
     bool WidgetEvent(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QCheckBox* box() const;
     void click();
     void fitCaption();
@@ -92,7 +92,7 @@ private:
 // A drop-down list to choose one item from (no typing). OnChange runs only when the user chooses an
 // item; setting ItemIndex from the program runs nothing.
 class TComboBox : public TWinControl {
-public:
+  public:
     explicit TComboBox(TComponent* AOwner);
 
     std::vector<std::string> Items() const;
@@ -104,13 +104,13 @@ public:
 
     TNotifyEvent OnChange;
 
-private:
+  private:
     QComboBox* combo() const;
 };
 
 // A one-line text field. OnChange runs whenever the text changes, by the user or the program.
 class TEdit : public TWinControl {
-public:
+  public:
     explicit TEdit(TComponent* AOwner);
     std::string Text() const;
     void SetText(const std::string& text);
@@ -119,8 +119,8 @@ public:
 
     TNotifyEvent OnChange;
 
-private:
+  private:
     QLineEdit* edit() const;
 };
 
-}  // namespace vcl
+} // namespace vcl

@@ -96,6 +96,12 @@ struct RequestCase {
     const char* request;
 };
 
+// What ctest shows beside the case's name: the request it expects.
+[[maybe_unused]] static void PrintTo(const RequestCase& c, std::ostream* os)
+{
+    *os << c.request;
+}
+
 class XRebootRequest : public XRebootTest, public ::testing::WithParamInterface<RequestCase> {};
 
 // Names that say the case ("Reboot_PowerOff"), stable from run to run.

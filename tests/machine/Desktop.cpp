@@ -1,5 +1,6 @@
 #include "Desktop.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -7,7 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <regex>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -42,7 +45,32 @@ void stop(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+// The full path of a program on PATH, or empty.
+std::filesystem::path findProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// More than any desktop's double-click interval (Qt's default is 400 ms).
+constexpr auto kClickSpacing = std::chrono::milliseconds(700);
+
 }  // namespace
+
+bool Desktop::toolsInstalled()
+{
+    for (const char* tool : {"Xvfb", "trayer", "xdotool", "xwininfo", "import", "convert"})
+        if (findProgram(tool).empty())
+            return false;
+    return true;
+}
 
 Desktop::Desktop()
 {
@@ -51,35 +79,61 @@ Desktop::Desktop()
         throw std::runtime_error("cannot make a runtime folder");
     m_runtimeDir = dir;
 
+    // Xvfb left to pick its own display number (-displayfd alone) takes the lowest free one, and two
+    // servers starting at once on a shared machine can both pick it: the loser removes the socket of
+    // the winner on its way out, and every client of that display then fails to connect. So the number
+    // is ours, from a range nobody picks by counting up from 0, taken only when its lock file is free;
+    // -displayfd still tells us when the server is ready. A number taken meanwhile makes Xvfb stop at
+    // once (it locks before it listens), and the next one is tried.
+    const unsigned seed = static_cast<unsigned>(getpid()) * 7919u +
+                          static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (unsigned attempt = 0; attempt < 20 && m_display.empty(); ++attempt) {
+        const unsigned number = 300 + (seed + attempt * 61u) % 600;
+        if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+            continue;
+        m_display = startXvfb(number);
+    }
+    if (m_display.empty())
+        throw std::runtime_error("cannot start Xvfb (see " + (m_runtimeDir / "xvfb.log").string() + ")");
+}
+
+std::string Desktop::startXvfb(unsigned number)
+{
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(fds[1]),
+                                     "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
     auto argv = cstrings(args);
+    const std::string log = (m_runtimeDir / "xvfb.log").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawnp(&m_xvfb, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
         close(fds[0]);
         throw std::runtime_error("cannot start Xvfb");
     }
-    std::string number;
+    // The number arrives once the server accepts clients; the pipe closes without it when it stopped.
+    std::string reported;
     pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
+    while (poll(&p, 1, 30000) > 0) {
         char c;
         if (read(fds[0], &c, 1) != 1 || c == '\n')
             break;
-        number += c;
+        reported += c;
     }
     close(fds[0]);
-    if (number.empty())
-        throw std::runtime_error("Xvfb did not report its display");
-    m_display = ":" + number;
+    if (reported != std::to_string(number)) {
+        stop(pid);
+        return {};
+    }
+    m_xvfb = pid;
+    return ":" + reported;
 }
 
 Desktop::~Desktop()
@@ -157,12 +211,22 @@ bool Desktop::running(pid_t pid)
 
 void Desktop::startTrayHost()
 {
-    m_tray = start("/usr/bin/trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request",
+    // trayer maps one window of its own, named "panel" with the class "trayer", and embeds the icons in it.
+    m_tray = start(findProgram("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype", "request",
                                        "--height", "32", "--SetDockType", "true", "--transparent", "false"},
-                   "/");
+                   "/", {}, m_runtimeDir / "trayer.log");
     std::erase(m_started, m_tray);
-    if (!waitFor([&] { return !windowsByName("panel").empty(); }, std::chrono::seconds(10)))
-        throw std::runtime_error("the tray host did not map its window");
+    const auto panelMapped = [&] {
+        const auto ids = visibleWindowsByClass("^trayer$");
+        for (const XWindow& w : windowTree())
+            if (w.name == "panel" && w.wmClass == "trayer" && std::find(ids.begin(), ids.end(), w.id) != ids.end())
+                return true;
+        return false;
+    };
+    if (!waitFor(panelMapped, std::chrono::seconds(30)))
+        throw std::runtime_error("the tray host did not map its window on " + m_display + "; running: " +
+                                 (running(m_tray) ? "yes" : "no") + "; tree:\n" + run({"xwininfo", "-root", "-tree"}) +
+                                 "\nvisible: " + run({"xdotool", "search", "--onlyvisible", "--class", "trayer"}));
 }
 
 std::string Desktop::run(const std::vector<std::string>& command, int* exitCode) const
@@ -213,6 +277,102 @@ std::vector<std::string> Desktop::windowsByName(const std::string& name) const
 void Desktop::screenshot(const std::filesystem::path& png, const std::string& window) const
 {
     run({"import", "-window", window, png.string()});
+}
+
+void Desktop::crop(const std::filesystem::path& from, const std::filesystem::path& to, int x, int y, int width,
+                   int height, int scalePercent) const
+{
+    const std::string geometry =
+        std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    run({"convert", from.string(), "-crop", geometry, "+repage", "-scale", std::to_string(scalePercent) + "%",
+         to.string()});
+}
+
+std::vector<XWindow> Desktop::windowTree() const
+{
+    // A line reads:   0x400006 "Pelmora": ("Pelmora" "Pelmora")  22x30+0+0  +1001+737
+    // with three more blanks of indentation per level; a window without a name says (has no name).
+    static const std::regex line(R"re(^( +)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \((.*)\) +)re"
+                                 R"re((\d+)x(\d+)[+-]-?\d+[+-]-?\d+ +\+(-?\d+)\+(-?\d+)\s*$)re");
+    static const std::regex classes(R"re(^"(.*)" "(.*)"$)re");
+    std::vector<XWindow> windows;
+    std::stringstream out(run({"xwininfo", "-root", "-tree"}));
+    std::string text;
+    std::smatch m;
+    while (std::getline(out, text)) {
+        if (!std::regex_match(text, m, line))
+            continue;
+        XWindow w;
+        w.depth = static_cast<int>(m[1].length() - 5) / 3 + 1;
+        w.id = std::stoul(m[2].str(), nullptr, 16);
+        w.name = m[3].str();
+        const std::string cls = m[4].str();
+        std::smatch c;
+        if (std::regex_match(cls, c, classes))
+            w.wmClass = c[2].str();
+        w.width = std::stoi(m[5].str());
+        w.height = std::stoi(m[6].str());
+        w.x = std::stoi(m[7].str());
+        w.y = std::stoi(m[8].str());
+        windows.push_back(w);
+    }
+    return windows;
+}
+
+std::vector<unsigned long> Desktop::visibleWindowsByClass(const std::string& wmClass) const
+{
+    std::vector<unsigned long> ids;
+    std::stringstream out(run({"xdotool", "search", "--onlyvisible", "--class", wmClass}));
+    std::string id;
+    while (std::getline(out, id))
+        if (!id.empty())
+            ids.push_back(std::stoul(id));
+    return ids;
+}
+
+pid_t Desktop::windowPid(unsigned long window) const
+{
+    int code = 0;
+    const std::string out = run({"xdotool", "getwindowpid", std::to_string(window)}, &code);
+    return code == 0 && !out.empty() ? static_cast<pid_t>(std::stol(out)) : -1;
+}
+
+void Desktop::keepClicksApart()
+{
+    const auto next = m_lastClick + kClickSpacing;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next)
+        std::this_thread::sleep_for(next - now);
+}
+
+void Desktop::click(int button, int x, int y, int count)
+{
+    keepClicksApart();
+    // One xdotool run for the move and every click, so that the clicks of a double click follow each
+    // other closely even on a busy machine.
+    run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", std::to_string(count),
+         "--delay", "60", std::to_string(button)});
+    m_lastClick = std::chrono::steady_clock::now();
+}
+
+void Desktop::clickInWindow(unsigned long window, int button, int x, int y)
+{
+    keepClicksApart();
+    run({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click",
+         std::to_string(button)});
+    m_lastClick = std::chrono::steady_clock::now();
+}
+
+void Desktop::moveMouse(int x, int y) const
+{
+    run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+}
+
+void Desktop::keys(const std::vector<std::string>& keysyms) const
+{
+    std::vector<std::string> command = {"xdotool", "key", "--delay", "30"};
+    command.insert(command.end(), keysyms.begin(), keysyms.end());
+    run(command);
 }
 
 bool Desktop::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)

@@ -19,8 +19,8 @@ TEST_F(ManagerTest, OddStoredValuesLoadIntoRangeAndApplyWritesWhatIsShown)
     putFloat("FreeTime", 0);
     putFloat("FreeValue1", 2.5);
     putFloat("Menu1", 3.5);
-    putInteger("Target Fre RAM", 200);      // above the 64 MB machine
-    putInteger("Minimum Free RAM", 70000);  // its low 16 bits are 4464, still above
+    putInteger("Target Fre RAM", 200);     // above the 64 MB machine
+    putInteger("Minimum Free RAM", 70000); // its low 16 bits are 4464, still above
     auto form = open();
 
     EXPECT_EQ(form->RxSpinEdit7->Text(), "100");
@@ -52,7 +52,7 @@ TEST_F(ManagerTest, AutomaticFillsTheDefaultsOfTheMachine)
     const Case cases[] = {
         {64, 16, 4, "16", "8", "4"},
         {96, 24, 6, "24", "12", "6"},
-        {15, 3, 0, "3", "1", "1"},  // 15 / 16 = 0 is below the field's minimum of 1
+        {15, 3, 0, "3", "1", "1"}, // 15 / 16 = 0 is below the field's minimum of 1
     };
     for (const Case& c : cases) {
         setMemory(c.totalMb, 1);
@@ -136,10 +136,10 @@ TEST_F(ManagerTest, EveryChangeOnThePageEnablesApply)
     auto form = open();
     auto* apply = widget<QPushButton>(*form, "Button2");
     const auto changes = {
-        +[](TForm1& f) { f.RxSlider1->SetValue(10); },    +[](TForm1& f) { f.RxSlider2->SetValue(10); },
-        +[](TForm1& f) { f.RxSpinEdit1->SetValue(9); },   +[](TForm1& f) { f.RxSpinEdit2->SetValue(9); },
-        +[](TForm1& f) { f.RxSpinEdit3->SetValue(9); },   +[](TForm1& f) { f.RxSpinEdit4->SetValue(9); },
-        +[](TForm1& f) { f.RxSpinEdit5->SetValue(9); },   +[](TForm1& f) { f.RxSpinEdit7->SetValue(9); },
+        +[](TForm1& f) { f.RxSlider1->SetValue(10); },     +[](TForm1& f) { f.RxSlider2->SetValue(10); },
+        +[](TForm1& f) { f.RxSpinEdit1->SetValue(9); },    +[](TForm1& f) { f.RxSpinEdit2->SetValue(9); },
+        +[](TForm1& f) { f.RxSpinEdit3->SetValue(9); },    +[](TForm1& f) { f.RxSpinEdit4->SetValue(9); },
+        +[](TForm1& f) { f.RxSpinEdit5->SetValue(9); },    +[](TForm1& f) { f.RxSpinEdit7->SetValue(9); },
         +[](TForm1& f) { f.CheckBox6->SetChecked(true); },
     };
     int i = 0;
@@ -151,4 +151,4 @@ TEST_F(ManagerTest, EveryChangeOnThePageEnablesApply)
     EXPECT_FALSE(form->RestartNeeded) << "nothing on this page needs a restart";
 }
 
-}  // namespace
+} // namespace

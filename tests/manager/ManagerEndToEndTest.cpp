@@ -25,7 +25,7 @@ constexpr int kApplyX = 269;
 constexpr int kCancelX = 349;
 
 class ManagerEndToEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         const char* bin = std::getenv("PELMORA_BIN_DIR");
@@ -97,8 +97,8 @@ protected:
 
     void click(const std::string& window, int x, int y)
     {
-        m_desktop->run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y),
-                        "click", "1"});
+        m_desktop->run(
+            {"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
     }
 
     fs::path m_bin;
@@ -142,10 +142,10 @@ TEST_F(ManagerEndToEnd, OpensCentredRunsOnceAndAppliesAutomaticValues)
     if (!applied)
         m_desktop->screenshot(m_root.parent_path() / "pelmora-e2e-manager-failed.png");
     ASSERT_TRUE(applied) << "Apply did not store the values";
-    EXPECT_EQ(value("Target Fre RAM"), "0x10");   // 64 / 4
-    EXPECT_EQ(value("Minimum Free RAM"), "0x4");  // 64 / 16
-    EXPECT_EQ(value("FreeCPU"), "0000000000805640");  // 90.0 as a little-endian double
-    EXPECT_EQ(value("Menu1"), "0000000000003040");    // 16.0
+    EXPECT_EQ(value("Target Fre RAM"), "0x10");      // 64 / 4
+    EXPECT_EQ(value("Minimum Free RAM"), "0x4");     // 64 / 16
+    EXPECT_EQ(value("FreeCPU"), "0000000000805640"); // 90.0 as a little-endian double
+    EXPECT_EQ(value("Menu1"), "0000000000003040");   // 16.0
     EXPECT_EQ(value("AutoStart"), "0x1");
 
     // Cancel ends the program.
@@ -154,10 +154,9 @@ TEST_F(ManagerEndToEnd, OpensCentredRunsOnceAndAppliesAutomaticValues)
 }
 
 // With the tray monitor running, an Apply in the Manager reaches it on its next tick: it reloads and
-// clears "Update".
+// clears "Update". The two meet only in the settings store, so no notification area is needed.
 TEST_F(ManagerEndToEnd, ARunningPelmoraReloadsAppliedSettingsOnItsNextTick)
 {
-    m_desktop->startTrayHost();
     const pid_t tray = m_desktop->start(m_bin / "Pelmora", {}, m_bin, env(), m_root / "tray.log");
     ASSERT_TRUE(testing_machine::Desktop::waitFor([&] { return value("Update") == "0x0"; }, 20s));
 
@@ -175,4 +174,4 @@ TEST_F(ManagerEndToEnd, ARunningPelmoraReloadsAppliedSettingsOnItsNextTick)
     EXPECT_TRUE(m_desktop->running(tray));
 }
 
-}  // namespace
+} // namespace

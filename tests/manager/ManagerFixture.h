@@ -25,7 +25,7 @@ namespace manager_test {
 // The settings store as it is, but one value name refuses every write: the way to see a write fail in
 // the middle of a save.
 class FailingRegistry : public platform::RegistryStore {
-public:
+  public:
     FailingRegistry(platform::RegistryStore& inner, std::string failName)
         : m_inner(inner), m_failName(std::move(failName))
     {
@@ -59,7 +59,7 @@ public:
         return m_inner.enumValue(key, index, value);
     }
 
-private:
+  private:
     static bool sameName(std::string_view a, std::string_view b)
     {
         if (a.size() != b.size())
@@ -74,7 +74,7 @@ private:
 };
 
 class ManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         testing_machine::ensureGuiApplication();
@@ -83,7 +83,8 @@ protected:
     }
 
     // Total and free physical memory in megabytes; swap as given (none by default).
-    void setMemory(std::uint64_t totalMb, std::uint64_t freeMb, std::uint64_t swapMb = 0, std::uint64_t swapFreeMb = 0)
+    void setMemory(std::uint64_t totalMb, std::uint64_t freeMb, std::uint64_t swapMb = 0,
+                   std::uint64_t swapFreeMb = 0)
     {
         machine.memory.setMegabytes(totalMb, freeMb);
         machine.memory.figures.totalPageFile = swapMb << 20;
@@ -92,8 +93,7 @@ protected:
 
     std::unique_ptr<TForm1> open() { return std::make_unique<TForm1>(nullptr); }
 
-    template <class T = QWidget>
-    static T* widget(TForm1& form, const char* name)
+    template <class T = QWidget> static T* widget(TForm1& form, const char* name)
     {
         T* w = form.Widget()->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
@@ -146,4 +146,4 @@ protected:
     testing_machine::FakePower power;
 };
 
-}  // namespace manager_test
+} // namespace manager_test

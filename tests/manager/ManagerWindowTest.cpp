@@ -79,8 +79,8 @@ TEST_F(ManagerTest, RangesFollowTheMachinesMemory)
         int sliderMax, periodicMax, menuMax;
     };
     // 24 GB shows in full; beyond 64 GB the 16-bit figure saturates rather than wrapping to nothing.
-    const Case cases[] = {{64, 64, 32, 64}, {15, 15, 7, 15}, {24576, 24576, 12288, 24576},
-                          {131072, 65535, 32767, 65535}};
+    const Case cases[] = {
+        {64, 64, 32, 64}, {15, 15, 7, 15}, {24576, 24576, 12288, 24576}, {131072, 65535, 32767, 65535}};
     for (const Case& c : cases) {
         setMemory(c.totalMb, 1);
         auto form = open();
@@ -104,7 +104,7 @@ TEST_F(ManagerTest, AboutFiguresAreFilledOnceWhenTheWindowOpens)
     };
     const Case cases[] = {
         {64, 16, 100, 50, "64 MB", "16 MB", "100 MB", "50 MB", 25, 50},
-        {64, 16, 0, 0, "64 MB", "16 MB", "0 MB", "0 MB", 25, 0},  // no swap at all: 0 %, not a division by 0
+        {64, 16, 0, 0, "64 MB", "16 MB", "0 MB", "0 MB", 25, 0}, // no swap at all: 0 %, not a division by 0
         {1024, 1000, 2048, 2048, "1024 MB", "1000 MB", "2048 MB", "2048 MB", 97, 100},
     };
     for (const Case& c : cases) {
@@ -123,7 +123,7 @@ TEST_F(ManagerTest, AboutFiguresAreFilledOnceWhenTheWindowOpens)
 
 // The relay trace of the registry writes that one Apply makes, as value names in order.
 class TraceFile {
-public:
+  public:
     TraceFile() : m_path(std::filesystem::temp_directory_path() / ("pelmora-trace-" + std::to_string(::getpid())))
     {
         std::filesystem::remove(m_path);
@@ -147,7 +147,7 @@ public:
         return names;
     }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
@@ -162,10 +162,23 @@ TEST_F(ManagerTest, ApplyWritesEveryValueInItsOrderAndUpdateLast)
         names = trace.writtenNames();
     }
     const std::vector<std::string> expected = {
-        "Pelmora",  // the autostart entry, before the settings
-        "Disable_CPU_Detect", "Always on Top", "Target Fre RAM", "Minimum Free RAM", "FreeValue1", "FreeTime",
-        "FreeCPU", "Menu1", "Menu2", "Menu3", "AutoClearClipboard", "RAMIcon", "PlaySound", "Music", "AutoStart",
-        "Pelmora",  // the reload keeps the entry in line
+        "Pelmora", // the autostart entry, before the settings
+        "Disable_CPU_Detect",
+        "Always on Top",
+        "Target Fre RAM",
+        "Minimum Free RAM",
+        "FreeValue1",
+        "FreeTime",
+        "FreeCPU",
+        "Menu1",
+        "Menu2",
+        "Menu3",
+        "AutoClearClipboard",
+        "RAMIcon",
+        "PlaySound",
+        "Music",
+        "AutoStart",
+        "Pelmora", // the reload keeps the entry in line
         "Update",
     };
     EXPECT_EQ(names, expected);
@@ -283,7 +296,7 @@ TEST_F(ManagerTest, TheAboutPageHidesTheDescriptionBox)
     const auto pick = [&](int index) {
         form->Label8->SetCaption("line one");
         form->Label9->SetCaption("line two");
-        tabs->setCurrentIndex(index);  // as the user's click on the tab does
+        tabs->setCurrentIndex(index); // as the user's click on the tab does
     };
     pick(6);
     EXPECT_TRUE(box->isHidden());
@@ -296,7 +309,7 @@ TEST_F(ManagerTest, TheAboutPageHidesTheDescriptionBox)
     EXPECT_FALSE(box->isHidden());
 
     form->Label8->SetCaption("kept");
-    form->PageControl1->SetActivePageIndex(6);  // the program's choice is not the user's change
+    form->PageControl1->SetActivePageIndex(6); // the program's choice is not the user's change
     EXPECT_EQ(form->Label8->Caption(), "kept");
 }
 
@@ -314,4 +327,4 @@ TEST_F(ManagerTest, AlwaysOnTopTakesEffectOnApply)
     EXPECT_EQ(integer("Always on Top"), 0);
 }
 
-}  // namespace
+} // namespace

@@ -45,7 +45,7 @@ TEST_F(ManagerTest, TheFileChooserChangesThePathOnlyWhenAFileIsChosen)
     auto* browse = widget<QToolButton>(*form, "SpeedButton1");
     EXPECT_EQ(browse->focusPolicy(), Qt::NoFocus);
 
-    browse->click();  // cancelled
+    browse->click(); // cancelled
     ASSERT_EQ(machine.dialogs.shown.size(), 1u);
     EXPECT_EQ(machine.dialogs.shown[0].kind, "open");
     EXPECT_EQ(machine.dialogs.shown[0].message, "Microsoft Waveform Audio (*.WAV)|*.wav");
@@ -60,7 +60,7 @@ TEST_F(ManagerTest, TheFileChooserChangesThePathOnlyWhenAFileIsChosen)
     form->Button2->Click();
     EXPECT_EQ(text("Music"), "C:\\ding.wav");
 
-    machine.dialogs.nextFiles.push_back(chosen.string());  // the same file again
+    machine.dialogs.nextFiles.push_back(chosen.string()); // the same file again
     browse->click();
     EXPECT_TRUE(form->Button2->Enabled());
 }
@@ -109,4 +109,4 @@ TEST_F(ManagerTest, TheTrayFlagsLoadFromEitherSpellingAndSave)
     EXPECT_EQ(integer("AutoClearClipboard"), 0);
 }
 
-}  // namespace
+} // namespace

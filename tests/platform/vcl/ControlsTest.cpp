@@ -37,7 +37,7 @@ const char* const kSquare[] = {
 };
 
 class ControlsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         testing_machine::ensureGuiApplication();
@@ -87,10 +87,10 @@ TEST_F(ControlsTest, CheckBoxReportsEveryChangeOfState)
     std::vector<bool> seen;
     box->OnClick = [&](TComponent* sender) { seen.push_back(static_cast<TCheckBox*>(sender)->Checked()); };
 
-    box->SetChecked(true);   // the program
-    box->SetChecked(true);   // no change: nothing
-    static_cast<QCheckBox*>(box->Widget())->click();  // the user
-    box->SetChecked(false);  // already clear: nothing
+    box->SetChecked(true);                           // the program
+    box->SetChecked(true);                           // no change: nothing
+    static_cast<QCheckBox*>(box->Widget())->click(); // the user
+    box->SetChecked(false);                          // already clear: nothing
     static_cast<QCheckBox*>(box->Widget())->click();
     EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
 }
@@ -117,9 +117,9 @@ TEST_F(ControlsTest, ComboBoxReportsOnlyTheUsersChoice)
     EXPECT_EQ(changes, 0);
     auto* q = static_cast<QComboBox*>(combo->Widget());
     q->setCurrentIndex(1);
-    emit q->activated(1);  // what the list sends when the user picks
+    emit q->activated(1); // what the list sends when the user picks
     EXPECT_EQ(changes, 1);
-    emit q->activated(1);  // the same item again is a choice too
+    emit q->activated(1); // the same item again is a choice too
     EXPECT_EQ(changes, 2);
 }
 
@@ -128,9 +128,9 @@ TEST_F(ControlsTest, ButtonClickRunsUnderTheGuardAndClickPropagates)
     auto* button = make<TButton>("Button2", form.get());
     button->OnClick = [](TComponent*) { throw std::runtime_error("Failed to set data for 'FreeTime'"); };
 
-    static_cast<QPushButton*>(button->Widget())->click();  // the user: the error box shows it
+    static_cast<QPushButton*>(button->Widget())->click(); // the user: the error box shows it
     ASSERT_EQ(machine.dialogs.errors(), std::vector<std::string>{"Failed to set data for 'FreeTime'"});
-    EXPECT_THROW(button->Click(), std::runtime_error);     // the program: it reaches the caller
+    EXPECT_THROW(button->Click(), std::runtime_error); // the program: it reaches the caller
 }
 
 TEST_F(ControlsTest, EditReportsEveryTextChange)
@@ -165,10 +165,10 @@ TEST_F(ControlsTest, PageControlReportsOnlyTheUsersChangeOfTab)
     pages->SetActivePageIndex(2);
     EXPECT_EQ(pages->ActivePage(), sheets[2]);
     EXPECT_EQ(changes, 0) << "the program's choice";
-    tabs->setCurrentIndex(1);  // as a click on the tab does
+    tabs->setCurrentIndex(1); // as a click on the tab does
     EXPECT_EQ(pages->ActivePageIndex(), 1);
     EXPECT_EQ(changes, 1);
-    delete sheets[1];  // the shown page goes: not the user's change
+    delete sheets[1]; // the shown page goes: not the user's change
     EXPECT_EQ(pages->PageCount(), 2);
     EXPECT_EQ(changes, 1);
 }
@@ -192,7 +192,7 @@ TEST_F(ControlsTest, MouseMovesStayWithTheControlUnderThePointer)
     label->OnMouseMove = record;
 
     ev::mouse(label->Widget(), QEvent::MouseMove, QPoint(3, 4));
-    ev::mouse(quiet->Widget(), QEvent::MouseMove, QPoint(5, 5));  // no handler, and the page hears nothing
+    ev::mouse(quiet->Widget(), QEvent::MouseMove, QPoint(5, 5)); // no handler, and the page hears nothing
     ev::mouse(sheet->Widget(), QEvent::MouseMove, QPoint(115, 33));
     EXPECT_EQ(seen, (std::vector<std::string>{"Target@3,4", "TabSheet1@115,33"}));
 }
@@ -275,4 +275,4 @@ TEST_F(ControlsTest, ProgressBarKeepsItsPositionInRange)
     EXPECT_EQ(bar->Position(), 100);
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,7 @@
 // Forms and the application: the window list entry, border and stacking, closing, the message box and
 // the file chooser.
-#include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
+#include "vcl/Dialogs.h"
 
 #include "GuiApplication.h"
 #include "TestMachine.h"
@@ -19,7 +19,7 @@ using namespace vcl;
 namespace {
 
 class FormsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testing_machine::ensureGuiApplication(); }
     testing_machine::TestMachine machine;
 };
@@ -78,7 +78,7 @@ TEST_F(FormsTest, ClosingHidesTheFormAndTheTitleBarDoesTheSame)
     TForm form(nullptr, "TForm1");
     form.Show();
     EXPECT_TRUE(form.Visible());
-    form.Widget()->close();  // the title bar's button
+    form.Widget()->close(); // the title bar's button
     EXPECT_FALSE(form.Visible());
     EXPECT_FALSE(form.Widget()->isVisible());
 }
@@ -117,8 +117,8 @@ TEST_F(FormsTest, OpenDialogGivesWindowsPathsAndKeepsTheNameWhenCancelled)
     EXPECT_EQ(dialog.FileName, "C:\\ding.wav");
     EXPECT_EQ(machine.dialogs.shown.back().message, "Microsoft Waveform Audio (*.WAV)|*.wav");
 
-    EXPECT_FALSE(dialog.Execute());  // cancelled
+    EXPECT_FALSE(dialog.Execute()); // cancelled
     EXPECT_EQ(dialog.FileName, "C:\\ding.wav");
 }
 
-}  // namespace
+} // namespace

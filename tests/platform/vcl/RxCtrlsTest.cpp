@@ -3,8 +3,8 @@
 
 #include "GuiApplication.h"
 #include "TestMachine.h"
-#include "vcl/Forms.h"
 #include "platform/vcl/WidgetEvents.h"
+#include "vcl/Forms.h"
 
 #include <QLineEdit>
 #include <QSlider>
@@ -23,7 +23,7 @@ namespace ev = widget_events;
 namespace {
 
 class RxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         testing_machine::ensureGuiApplication();
@@ -31,8 +31,7 @@ protected:
         form->SetBounds(0, 0, 400, 200);
     }
 
-    template <class T>
-    T* make(const char* name, int left, int top, int width, int height)
+    template <class T> T* make(const char* name, int left, int top, int width, int height)
     {
         auto* c = new T(form.get());
         c->SetName(name);
@@ -53,13 +52,13 @@ TEST(RxSliderStep, RoundsToTheNearestMultipleThenStepsOnce)
         int value, increment, direction, expected;
     };
     const Case cases[] = {
-        {16, 10, -1, 10}, {16, 10, +1, 30},  // 16 rounds to 20
-        {14, 10, -1, 0},  {14, 10, +1, 20},  // 14 rounds to 10
-        {15, 10, -1, 10}, {15, 10, +1, 30},  // a tie goes to the even multiple, 20
-        {25, 10, -1, 10}, {25, 10, +1, 30},  // ... and here too
-        {20, 10, -1, 10}, {20, 10, +1, 30},  // a multiple steps straight on
-        {0, 10, -1, -10}, {64, 10, +1, 70},  // the range is applied afterwards
-        {3, 2, +1, 6},    {5, 2, -1, 2},     // step 2: 3 -> 4 (even tie), 5 -> 4
+        {16, 10, -1, 10}, {16, 10, +1, 30}, // 16 rounds to 20
+        {14, 10, -1, 0},  {14, 10, +1, 20}, // 14 rounds to 10
+        {15, 10, -1, 10}, {15, 10, +1, 30}, // a tie goes to the even multiple, 20
+        {25, 10, -1, 10}, {25, 10, +1, 30}, // ... and here too
+        {20, 10, -1, 10}, {20, 10, +1, 30}, // a multiple steps straight on
+        {0, 10, -1, -10}, {64, 10, +1, 70}, // the range is applied afterwards
+        {3, 2, +1, 6},    {5, 2, -1, 2},    // step 2: 3 -> 4 (even tie), 5 -> 4
     };
     for (const Case& c : cases)
         EXPECT_EQ(TRxSlider::StepFrom(c.value, c.increment, c.direction), c.expected)
@@ -83,10 +82,10 @@ TEST_F(RxTest, SliderKeysMoveByTheRuleAndReportOnlyRealChanges)
         int expected;
     };
     const Case cases[] = {
-        {16, Qt::Key_Left, 10}, {16, Qt::Key_Right, 30}, {64, Qt::Key_Left, 50},
-        {64, Qt::Key_Right, 64},  // 60 + 10 is beyond the end: stays, no change
-        {0, Qt::Key_Left, 0},     {33, Qt::Key_Home, 0},  {33, Qt::Key_End, 64},
-        {33, Qt::Key_Up, 33},     {33, Qt::Key_PageUp, 33},  // not this slider's keys
+        {16, Qt::Key_Left, 10},  {16, Qt::Key_Right, 30},  {64, Qt::Key_Left, 50},
+        {64, Qt::Key_Right, 64}, // 60 + 10 is beyond the end: stays, no change
+        {0, Qt::Key_Left, 0},    {33, Qt::Key_Home, 0},    {33, Qt::Key_End, 64},
+        {33, Qt::Key_Up, 33},    {33, Qt::Key_PageUp, 33}, // not this slider's keys
     };
     for (const Case& c : cases) {
         s->SetValue(c.start);
@@ -114,7 +113,7 @@ TEST_F(RxTest, SliderProgramValuesAreClampedAndReportedOnlyWhenTheyMove)
     EXPECT_EQ(s->Value(), 0);
     EXPECT_EQ(changes, 2);
     s->SetValue(50);
-    s->SetMaxValue(40);  // a new range pulls the position in, and that is a change
+    s->SetMaxValue(40); // a new range pulls the position in, and that is a change
     EXPECT_EQ(s->Value(), 40);
     EXPECT_EQ(changes, 4);
 }
@@ -151,9 +150,9 @@ TEST(RxSpinEditRules, RoundHalfEvenAndWholeNumbers)
         bool whole;
         double value;
     };
-    const Parse parses[] = {{"12", true, 12},   {"+5", true, 5},  {"-5", true, -5},  {"007", true, 7},
-                            {" 3 ", true, 3},   {"", false, 0},   {"-", false, 0},   {"+", false, 0},
-                            {"5-3", false, 0},  {"--5", false, 0}, {"1.5", false, 0}, {"1e3", false, 0}};
+    const Parse parses[] = {{"12", true, 12},  {"+5", true, 5},   {"-5", true, -5},  {"007", true, 7},
+                            {" 3 ", true, 3},  {"", false, 0},    {"-", false, 0},   {"+", false, 0},
+                            {"5-3", false, 0}, {"--5", false, 0}, {"1.5", false, 0}, {"1e3", false, 0}};
     for (const Parse& p : parses) {
         double v = -1;
         EXPECT_EQ(TRxSpinEdit::ParseWhole(p.text, v), p.whole) << '"' << p.text << '"';
@@ -172,8 +171,15 @@ TEST_F(RxTest, SpinEditProgramValuesAreRoundedAndBroughtIntoRange)
         double set;
         const char* shown;
     };
-    const Case cases[] = {{90, "90"},   {150, "100"}, {0, "1"},     {-7, "1"},  {2.5, "2"},
-                          {3.5, "4"},   {99.5, "100"}, {100.4, "100"}, {1.49, "1"},
+    const Case cases[] = {{90, "90"},
+                          {150, "100"},
+                          {0, "1"},
+                          {-7, "1"},
+                          {2.5, "2"},
+                          {3.5, "4"},
+                          {99.5, "100"},
+                          {100.4, "100"},
+                          {1.49, "1"},
                           {std::numeric_limits<double>::quiet_NaN(), "1"},
                           {std::numeric_limits<double>::infinity(), "100"}};
     for (const Case& c : cases) {
@@ -191,26 +197,26 @@ TEST_F(RxTest, SpinEditKeysTypingAndLeavingTheField)
 
     struct Case {
         const char* start;
-        const char* typed;  // appended at the end of the text
-        int key;            // pressed after typing (0: none)
-        const char* shown;  // the text then
-        const char* left;   // the text once the focus has left
-        double value;       // what reading gives at the end
+        const char* typed; // appended at the end of the text
+        int key;           // pressed after typing (0: none)
+        const char* shown; // the text then
+        const char* left;  // the text once the focus has left
+        double value;      // what reading gives at the end
     };
     const Case cases[] = {
         {"3", "", Qt::Key_Up, "4", "4", 4},
         {"3", "", Qt::Key_Down, "2", "2", 2},
-        {"60", "", Qt::Key_Up, "60", "60", 60},  // the top of the range
+        {"60", "", Qt::Key_Up, "60", "60", 60}, // the top of the range
         {"1", "", Qt::Key_Down, "1", "1", 1},
-        {"3", "a", 0, "3", "3", 3},              // refused
-        {"3", "x.,", 0, "3", "3", 3},            // refused, every one
+        {"3", "a", 0, "3", "3", 3},   // refused
+        {"3", "x.,", 0, "3", "3", 3}, // refused, every one
         {"3", "5", 0, "35", "35", 35},
-        {"3", "00", 0, "300", "60", 60},         // above the range: the maximum on leaving
-        {"", "-5", 0, "-5", "1", 1},             // below: the minimum on leaving
-        {"", "-", 0, "-", "-", 1},               // not a number: kept, and read as the minimum
+        {"3", "00", 0, "300", "60", 60}, // above the range: the maximum on leaving
+        {"", "-5", 0, "-5", "1", 1},     // below: the minimum on leaving
+        {"", "-", 0, "-", "-", 1},       // not a number: kept, and read as the minimum
         {"", "", 0, "", "", 1},
         {"", "+7", 0, "+7", "+7", 7},
-        {"", "", Qt::Key_Up, "2", "2", 2},       // an empty field steps from its minimum
+        {"", "", Qt::Key_Up, "2", "2", 2}, // an empty field steps from its minimum
     };
     for (const Case& c : cases) {
         e->SetText(c.start);
@@ -283,4 +289,4 @@ TEST_F(RxTest, ShadowLabelMakesRoomForItsShadow)
     EXPECT_EQ(shadowed->Height(), plain->Height() + 2);
 }
 
-}  // namespace
+} // namespace

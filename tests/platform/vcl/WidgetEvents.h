@@ -45,4 +45,4 @@ inline void focusOut(QWidget* w, Qt::FocusReason reason = Qt::TabFocusReason)
     QCoreApplication::sendEvent(w, &e);
 }
 
-}  // namespace widget_events
+} // namespace widget_events
