@@ -1,4 +1,5 @@
 // Manager, the settings window: one instance per user.
+#include "common/CpuLoadSampler.h"
 #include "host/HostMachine.h"
 #include "manager/Unit1.h"
 #include "vcl/Forms.h"
@@ -23,9 +24,11 @@ int main(int argc, char** argv)
     if (FindWindowA("TForm1", "Pelmora Manager"))
         return 0;
 
+    CpuLoadSamplerStart();
     vcl::Application->Initialize(argc, argv);
     TForm1* Form1 = nullptr;
     vcl::Application->CreateForm(Form1);
     vcl::Application->Run();
+    CpuLoadSamplerEnd();
     return 0;
 }
