@@ -79,31 +79,25 @@ Desktop::Desktop()
         throw std::runtime_error("cannot make a runtime folder");
     m_runtimeDir = dir;
 
-    // Xvfb left to pick its own display number (-displayfd alone) takes the lowest free one, and two
-    // servers starting at once on a shared machine can both pick it: the loser removes the socket of
-    // the winner on its way out, and every client of that display then fails to connect. So the number
-    // is ours, from a range nobody picks by counting up from 0, taken only when its lock file is free;
-    // -displayfd still tells us when the server is ready. A number taken meanwhile makes Xvfb stop at
-    // once (it locks before it listens), and the next one is tried.
-    const unsigned seed = static_cast<unsigned>(getpid()) * 7919u +
-                          static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (unsigned attempt = 0; attempt < 20 && m_display.empty(); ++attempt) {
-        const unsigned number = 300 + (seed + attempt * 61u) % 600;
-        if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-            continue;
-        m_display = startXvfb(number);
+    m_display = startXvfb();
+    if (m_display.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_runtimeDir, ec);
+        throw std::runtime_error("Xvfb did not report its display");
     }
-    if (m_display.empty())
-        throw std::runtime_error("cannot start Xvfb (see " + (m_runtimeDir / "xvfb.log").string() + ")");
 }
 
-std::string Desktop::startXvfb(unsigned number)
+std::string Desktop::startXvfb()
 {
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
-    std::vector<std::string> args = {"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(fds[1]),
-                                     "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    // -noreset: by default the server resets whenever its last client disconnects, and a client that
+    // connects during the reset is turned away ("cannot open display"). The tests connect and
+    // disconnect all the time (every xdotool or xwininfo run), so without it the tray host or a probe
+    // fails now and then.
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                                     "-nolisten", "tcp", "-noreset"};
     auto argv = cstrings(args);
     const std::string log = (m_runtimeDir / "xvfb.log").string();
     posix_spawn_file_actions_t actions;
@@ -118,7 +112,8 @@ std::string Desktop::startXvfb(unsigned number)
         close(fds[0]);
         throw std::runtime_error("cannot start Xvfb");
     }
-    // The number arrives once the server accepts clients; the pipe closes without it when it stopped.
+    // The server picks a free display number and writes it once it accepts clients; the pipe closes
+    // without it when the server stopped.
     std::string reported;
     pollfd p{fds[0], POLLIN, 0};
     while (poll(&p, 1, 30000) > 0) {
@@ -128,7 +123,7 @@ std::string Desktop::startXvfb(unsigned number)
         reported += c;
     }
     close(fds[0]);
-    if (reported != std::to_string(number)) {
+    if (reported.empty()) {
         stop(pid);
         return {};
     }
@@ -212,8 +207,9 @@ bool Desktop::running(pid_t pid)
 void Desktop::startTrayHost()
 {
     // trayer maps one window of its own, named "panel" with the class "trayer", and embeds the icons in it.
-    m_tray = start(findProgram("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype", "request",
-                                       "--height", "32", "--SetDockType", "true", "--transparent", "false"},
+    m_tray = start(findProgram("trayer"),
+                   {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
+                    "--SetDockType", "true", "--transparent", "false"},
                    "/", {}, m_runtimeDir / "trayer.log");
     std::erase(m_started, m_tray);
     const auto panelMapped = [&] {
@@ -224,8 +220,10 @@ void Desktop::startTrayHost()
         return false;
     };
     if (!waitFor(panelMapped, std::chrono::seconds(30)))
-        throw std::runtime_error("the tray host did not map its window on " + m_display + "; running: " +
-                                 (running(m_tray) ? "yes" : "no") + "; tree:\n" + run({"xwininfo", "-root", "-tree"}) +
+        throw std::runtime_error("the tray host did not map its window on " + m_display +
+                                 "; running: " + (running(m_tray) ? "yes" : "no") + "; log:\n" +
+                                 run({"cat", (m_runtimeDir / "trayer.log").string()}) + "\ntree:\n" +
+                                 run({"xwininfo", "-root", "-tree"}) +
                                  "\nvisible: " + run({"xdotool", "search", "--onlyvisible", "--class", "trayer"}));
 }
 

@@ -30,7 +30,7 @@ public:
     // Whether Xvfb, the tray host and the X tools the helpers call are installed.
     static bool toolsInstalled();
 
-    // Starts Xvfb (1024x768x24) on a display of its own and waits until it is ready; throws when it cannot.
+    // Starts Xvfb (1024x768x24) with -displayfd and waits until it is ready; throws when it cannot.
     Desktop();
     ~Desktop();  // ends every process it started
     Desktop(const Desktop&) = delete;
@@ -82,9 +82,8 @@ public:
 
 private:
     void keepClicksApart();
-    // Starts Xvfb on display `number` and waits until it is ready; the display's name, or empty when
-    // the server did not come up there.
-    std::string startXvfb(unsigned number);
+    // Starts Xvfb and waits until it is ready; the display's name, or empty when the server stopped.
+    std::string startXvfb();
 
     pid_t m_xvfb = -1;
     pid_t m_tray = -1;

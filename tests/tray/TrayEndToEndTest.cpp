@@ -1,0 +1,315 @@
+// The real tray monitor in a real notification area: Xvfb with trayer as the XEmbed tray host, the
+// program started from its bin folder on a fresh prefix, driven with the mouse and the keyboard as a
+// user would. Memory figures come from a folder of our own, so the hint is known in advance.
+//
+// With PELMORA_SCREENSHOT_DIR set, the tests also leave the pictures of the icon (plain, level,
+// disabled) and of the open menu there.
+#include "Desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_machine::Desktop;
+using testing_machine::XWindow;
+
+namespace {
+
+constexpr unsigned kTotalMb = 4096;
+constexpr unsigned kFreeMb = 512;
+
+class TrayEndToEnd : public ::testing::Test {
+protected:
+    fs::path root, prefix, proc, trace, bin, shots;
+    std::unique_ptr<Desktop> desktop;
+    pid_t pelmora = -1;
+    pid_t manager = -1;
+
+    void SetUp() override
+    {
+        if (!Desktop::toolsInstalled())
+            GTEST_SKIP() << "Xvfb, trayer, xdotool or ImageMagick is not installed";
+        const char* binDir = std::getenv("PELMORA_BIN_DIR");
+        ASSERT_NE(binDir, nullptr);
+        bin = binDir;
+        if (const char* dir = std::getenv("PELMORA_SCREENSHOT_DIR"))
+            shots = dir;
+
+        char dir[] = "/tmp/pelmora-tray-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        root = dir;
+        prefix = root / "prefix";
+        proc = root / "proc";
+        trace = root / "trace.log";
+        fs::create_directories(prefix);
+        fs::create_directories(proc);
+        fs::copy_file("/proc/stat", proc / "stat");
+        writeMeminfo();
+
+        desktop = std::make_unique<Desktop>();
+        desktop->startTrayHost();
+    }
+
+    void TearDown() override
+    {
+        // The Manager is the tray monitor's child, not ours: ended here only when a failed check left it.
+        if (manager > 0 && kill(manager, 0) == 0)
+            kill(manager, SIGTERM);
+        desktop.reset();  // ends the tray monitor (if still running), the tray host and Xvfb
+        if (!root.empty()) {
+            std::error_code ec;
+            fs::remove_all(root, ec);
+        }
+    }
+
+    void writeMeminfo()
+    {
+        std::ofstream out(proc / "meminfo");
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "MemTotal:       %10u kB\nMemFree:        %10u kB\nMemAvailable:   %10u kB\n"
+                      "SwapTotal:      %10u kB\nSwapFree:       %10u kB\n",
+                      kTotalMb * 1024, kFreeMb * 1024, kFreeMb * 1024, 0u, 0u);
+        out << text;
+    }
+
+    std::map<std::string, std::string> programEnvironment() const
+    {
+        return {{"PELMORA_PREFIX", prefix.string()},
+                {"PELMORA_PROC", proc.string()},
+                {"PELMORA_TRACE", trace.string()}};
+    }
+
+    // Runs the registry tool on the test's prefix; its exit code, its output in `output`.
+    int reg(const std::vector<std::string>& args, std::string* output = nullptr)
+    {
+        const fs::path log = root / "reg.log";
+        fs::remove(log);
+        const pid_t pid =
+            desktop->start(bin / "pelmora-reg", args, bin, {{"PELMORA_PREFIX", prefix.string()}}, log);
+        const int code = desktop->wait(pid, 30s);
+        if (output) {
+            std::ifstream in(log);
+            std::stringstream s;
+            s << in.rdbuf();
+            *output = s.str();
+        }
+        return code;
+    }
+
+    // Started from the bin folder, which the program records as its install folder, so that it starts
+    // the real Manager beside it.
+    void startPelmora()
+    {
+        pelmora = desktop->start(bin / "Pelmora", {}, bin, programEnvironment(), root / "pelmora.log");
+    }
+
+    std::string traceText() const
+    {
+        std::ifstream in(trace);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool waitForTrace(const std::string& needle, std::chrono::milliseconds timeout = 30s) const
+    {
+        return Desktop::waitFor([&] { return traceText().find(needle) != std::string::npos; }, timeout);
+    }
+
+    // The icon: the program's window that the tray host has taken in (its parent is not the root).
+    std::optional<XWindow> trayIcon() const
+    {
+        for (const XWindow& w : desktop->windowTree())
+            if (w.wmClass == "Pelmora" && w.depth > 1)
+                return w;
+        return std::nullopt;
+    }
+
+    std::optional<XWindow> windowNamed(const std::string& name) const
+    {
+        for (const XWindow& w : desktop->windowTree())
+            if (w.name == name && w.depth == 1)
+                return w;
+        return std::nullopt;
+    }
+
+    // The open popup menu: a mapped top-level window of the program, tall enough for 13 items (the
+    // icon's tooltip is the only other one that can show).
+    std::optional<XWindow> openMenu() const
+    {
+        const auto visible = desktop->visibleWindowsByClass("^Pelmora$");
+        for (const XWindow& w : desktop->windowTree())
+            if (w.wmClass == "Pelmora" && w.depth == 1 && w.height >= 100 &&
+                std::find(visible.begin(), visible.end(), w.id) != visible.end())
+                return w;
+        return std::nullopt;
+    }
+
+    QImage screen(const std::string& name) const
+    {
+        const fs::path png = root / (name + ".png");
+        desktop->screenshot(png);
+        return QImage(QString::fromStdString(png.string()));
+    }
+
+    // Pixels inside `area` that differ from the colour of its top-left corner (the tray's background).
+    static int drawnPixels(const QImage& image, const XWindow& area)
+    {
+        if (image.isNull())
+            return 0;
+        const QRgb background = image.pixel(area.x, area.y);
+        int count = 0;
+        for (int y = area.y; y < area.y + area.height; ++y)
+            for (int x = area.x; x < area.x + area.width; ++x)
+                if (image.pixel(x, y) != background)
+                    ++count;
+        return count;
+    }
+    static int pixelsOf(const QImage& image, const XWindow& area, QRgb colour)
+    {
+        int count = 0;
+        for (int y = area.y; y < area.y + area.height; ++y)
+            for (int x = area.x; x < area.x + area.width; ++x)
+                if ((image.pixel(x, y) & 0xffffff) == (colour & 0xffffff))
+                    ++count;
+        return count;
+    }
+    static bool sameArea(const QImage& a, const QImage& b, const XWindow& area)
+    {
+        return a.copy(area.x, area.y, area.width, area.height) == b.copy(area.x, area.y, area.width, area.height);
+    }
+
+    // Waits until the icon is embedded, in its final place (the tray moves it while it grows) and
+    // painted; returns it, with the screenshot that shows it.
+    std::optional<XWindow> waitForPaintedIcon(QImage* shot)
+    {
+        std::optional<XWindow> icon, last;
+        const bool painted = Desktop::waitFor(
+            [&] {
+                icon = trayIcon();
+                const bool settled = icon && last && icon->x == last->x && icon->y == last->y &&
+                                     icon->width == last->width && icon->height == last->height;
+                last = icon;
+                if (!settled)
+                    return false;
+                *shot = screen("icon");
+                return drawnPixels(*shot, *icon) >= 30;
+            },
+            20s);
+        return painted ? icon : std::nullopt;
+    }
+
+    // The tray's panel around the icon (one pixel of border), enlarged, for the pictures.
+    void saveTray(const std::string& name, const XWindow& icon) const
+    {
+        if (shots.empty())
+            return;
+        fs::create_directories(shots);
+        const fs::path full = root / (name + "-full.png");
+        desktop->screenshot(full);
+        desktop->crop(full, shots / (name + ".png"), icon.x - 1, icon.y - 1, icon.width + 2, icon.height + 2, 400);
+    }
+};
+
+TEST_F(TrayEndToEnd, IconHintMenuDisableManagerAndClose)
+{
+    startPelmora();
+
+    // The icon is embedded and drawn, and its hint gives the free megabytes.
+    QImage plain;
+    const auto icon = waitForPaintedIcon(&plain);
+    ASSERT_TRUE(icon) << "no painted icon in the tray; trace:\n" << traceText();
+    EXPECT_TRUE(waitForTrace("szTip=\"Pelmora (" + std::to_string(kFreeMb) + " MB)\"")) << traceText();
+    saveTray("tray-plain", *icon);
+    const int cx = icon->x + icon->width / 2;
+    const int cy = icon->y + icon->height / 2;
+
+    // A right click opens the menu above and to the left of the cursor: its right edge at the cursor.
+    desktop->click(3, cx, cy);
+    std::optional<XWindow> menu;
+    ASSERT_TRUE(Desktop::waitFor([&] { return (menu = openMenu()).has_value(); }, 20s)) << "the menu did not open";
+    EXPECT_NEAR(menu->x + menu->width, cx, 2);
+    EXPECT_LT(menu->y + menu->height, cy);
+    EXPECT_LT(menu->x, cx);
+    if (!shots.empty()) {
+        fs::create_directories(shots);
+        const fs::path full = root / "menu-full.png";
+        desktop->screenshot(full);
+        const int right = icon->x + icon->width + 1;
+        desktop->crop(full, shots / "tray-menu.png", menu->x - 8, menu->y - 8, right - (menu->x - 8),
+                      icon->y + icon->height + 1 - (menu->y - 8));
+    }
+
+    // "Disable Pelmora" is the eighth item that takes the keyboard (separators are skipped): the icon
+    // becomes the crossed chip and the state is stored.
+    desktop->keys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE(waitForTrace("LoadIconA(NULL, \"IconDisabled\")")) << traceText();
+    ASSERT_TRUE(Desktop::waitFor([&] { return !openMenu(); }, 20s)) << "the menu stayed open";
+    std::string stored;
+    EXPECT_EQ(reg({"query", "HKCU\\Software\\Pelmora", "/v", "Pelmora_Stat"}, &stored), 0);
+    EXPECT_NE(stored.find("Pelmora_Stat    REG_DWORD    0x0"), std::string::npos) << stored;
+    QImage disabled;
+    EXPECT_TRUE(Desktop::waitFor([&] { return !sameArea(disabled = screen("disabled"), plain, *icon); }, 20s))
+        << "the icon's picture did not change";
+    saveTray("tray-disabled", *icon);
+
+    // A double-click starts the Manager from the install folder; its Cancel button closes it again.
+    desktop->click(1, cx, cy, 2);
+    std::optional<XWindow> window;
+    ASSERT_TRUE(Desktop::waitFor([&] { return (window = windowNamed("Pelmora Manager")).has_value(); }, 30s))
+        << "no Manager window; trace:\n"
+        << traceText();
+    manager = desktop->windowPid(window->id);
+    EXPECT_NE(traceText().find("Manager.exe\", 1)"), std::string::npos);
+    // Cancel sits at (312, 368), 75 x 25, in the Manager's window; with no window manager there is no
+    // frame, so the window's origin is its client area's.
+    ASSERT_TRUE(Desktop::waitFor(
+        [&] {
+            const auto visible = desktop->visibleWindowsByClass("^Manager$");
+            return std::find(visible.begin(), visible.end(), window->id) != visible.end();
+        },
+        20s));
+    desktop->clickInWindow(window->id, 1, 312 + 37, 368 + 12);
+    EXPECT_TRUE(Desktop::waitFor([&] { return !windowNamed("Pelmora Manager"); }, 20s))
+        << "the Manager stayed open";
+
+    // "Close Pelmora", the last item, ends the program, and the icon leaves the tray.
+    desktop->click(3, cx, cy);
+    ASSERT_TRUE(Desktop::waitFor([&] { return openMenu().has_value(); }, 20s)) << "the menu did not open again";
+    desktop->keys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
+    EXPECT_EQ(desktop->wait(pelmora, 20s), 0);
+    EXPECT_FALSE(trayIcon()) << "the icon is still in the tray";
+}
+
+TEST_F(TrayEndToEnd, LevelIconShowsTheFreeMegabytesOverAGreenBar)
+{
+    ASSERT_EQ(reg({"add", "HKCU\\Software\\Pelmora", "/v", "RAMIcon", "/t", "REG_DWORD", "/d", "1", "/f"}), 0);
+    startPelmora();
+
+    QImage shot;
+    const auto icon = waitForPaintedIcon(&shot);
+    ASSERT_TRUE(icon) << "no painted icon in the tray; trace:\n" << traceText();
+    ASSERT_TRUE(waitForTrace("CreateIconIndirect(")) << traceText();
+    // The drawn icon, not a resource, is in the tray: its idle bar is lime green.
+    EXPECT_TRUE(
+        Desktop::waitFor([&] { return pixelsOf(shot = screen("level"), *icon, qRgb(0, 255, 0)) >= 20; }, 20s))
+        << "no green bar in the tray";
+    saveTray("tray-level", *icon);
+}
+
+}  // namespace
