@@ -1,27 +1,14 @@
 // Pelmora, the tray monitor: one instance per user, started at log-on through the autostart entry.
 #include "common/CpuLoadSampler.h"
-#include "host/HostMachine.h"
+#include "common/ProgramStart.h"
 #include "tray/Unit1.h"
 #include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
-#include "win32/User.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv)
 {
-    platform::host::chooseQtPlatform();
-    vcl::Application->Title = "Pelmora";
     platform::host::HostMachine host;
-    std::string error;
-    if (!host.start(error)) {
-        QApplication app(argc, argv);
-        vcl::Application->ShowException(vcl::Exception(error));
-        return 1;
-    }
-    // A running copy owns a hidden window of this class and caption: leave it be, silently.
-    if (FindWindowA("TForm1", "Pelmora"))
-        return 0;
+    if (auto exitCode = StartProgram(host, argc, argv, "Pelmora", "Pelmora"))
+        return *exitCode;
 
     CpuLoadSamplerStart();
     vcl::Application->Initialize(argc, argv);
