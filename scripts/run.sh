@@ -4,4 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-exec build/bin/Pelmora
+# The folder a program first starts from is recorded as the install folder: the Manager and the sound
+# are found beside the tray monitor there.
+cd build/bin
+exec ./Pelmora
