@@ -164,25 +164,25 @@ private:
 
     void openStream()
     {
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_S16NE;
-        spec.rate = static_cast<std::uint32_t>(m_source.rate());
-        spec.channels = static_cast<std::uint8_t>(m_source.channels());
+        pa_sample_spec format{};
+        format.format = PA_SAMPLE_S16NE;
+        format.rate = static_cast<std::uint32_t>(m_source.rate());
+        format.channels = static_cast<std::uint8_t>(m_source.channels());
         pa_channel_map map;
-        pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-        m_stream = pa_stream_new(m_context, "Sound", &spec, &map);
+        pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
+        m_stream = pa_stream_new(m_context, "Sound", &format, &map);
         if (!m_stream) {
             finish(SoundResult::NoDevice);
             return;
         }
-        m_frameBytes = pa_frame_size(&spec);
+        m_frameBytes = pa_frame_size(&format);
         pa_stream_set_state_callback(m_stream, &Playback::streamState, this);
         pa_stream_set_write_callback(m_stream, &Playback::streamWritable, this);
         // A short buffer: with the server's default of two seconds, playback would not begin before
         // two seconds of sound were queued, and a short sound would wait out the whole of it.
         pa_buffer_attr attr;
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferLength, &spec));
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferLength, &format));
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(-1);

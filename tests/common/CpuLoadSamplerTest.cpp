@@ -62,10 +62,10 @@ protected:
     // One Processor object with these idle times, stamped `ms` after the base time.
     void serve(std::uint32_t ms, std::vector<std::int64_t> idle)
     {
-        PerfBlockSpec spec;
-        spec.time = perfTimeAfter(ms);
-        spec.objects.push_back(PerfObjectSpec{238, {6}, std::move(idle), {}});
-        perf.serve(spec);
+        PerfBlockSpec block;
+        block.time = perfTimeAfter(ms);
+        block.objects.push_back(PerfObjectSpec{238, {6}, std::move(idle), {}});
+        perf.serve(block);
     }
     std::vector<DWORD> offeredSizes() const
     {
@@ -292,10 +292,10 @@ TEST_F(CpuLoadSamplerTest, NtFailedReadParsesTheBlockBefore)
 TEST_F(CpuLoadSamplerTest, NtBufferGrowsBy4096UntilTheBlockFitsAndStays)
 {
     startNt();
-    PerfBlockSpec spec;
-    spec.objects.push_back(PerfObjectSpec{238, {6}, {kSecond}, {}});
-    spec.trailingBytes = 15000 - static_cast<DWORD>(testing_machine::buildPerfBlock(spec).size());
-    perf.serve(spec);
+    PerfBlockSpec block;
+    block.objects.push_back(PerfObjectSpec{238, {6}, {kSecond}, {}});
+    block.trailingBytes = 15000 - static_cast<DWORD>(testing_machine::buildPerfBlock(block).size());
+    perf.serve(block);
     ASSERT_EQ(perf.block.size(), 15000u);
 
     TakeCpuSample();
@@ -322,12 +322,12 @@ TEST_F(CpuLoadSamplerTest, NtObjectAndCounterAreFoundAmongOthers)
 {
     startNt();
     for (std::uint32_t ms : {0u, 1000u}) {
-        PerfBlockSpec spec;
-        spec.time = perfTimeAfter(ms);
-        spec.objects.push_back(PerfObjectSpec{230, {6}, {0, 0}, {}});  // "Process": its counter 6 is not ours
-        spec.objects.push_back(PerfObjectSpec{4, {}, {}, -1});
-        spec.objects.push_back(PerfObjectSpec{238, {142, 144, 6, 6}, {ms ? kSecond / 4 : 0}, {}});
-        perf.serve(spec);
+        PerfBlockSpec block;
+        block.time = perfTimeAfter(ms);
+        block.objects.push_back(PerfObjectSpec{230, {6}, {0, 0}, {}});  // "Process": its counter 6 is not ours
+        block.objects.push_back(PerfObjectSpec{4, {}, {}, -1});
+        block.objects.push_back(PerfObjectSpec{238, {142, 144, 6, 6}, {ms ? kSecond / 4 : 0}, {}});
+        perf.serve(block);
         TakeCpuSample();
     }
     EXPECT_DOUBLE_EQ(ProcessorLoad(0), 0.75);
@@ -337,14 +337,14 @@ TEST_F(CpuLoadSamplerTest, NtMissingObjectOrCounterRaises)
 {
     struct Case {
         const char* what;
-        PerfBlockSpec spec;
+        PerfBlockSpec block;
         const char* message;
     };
     auto block = [](std::vector<PerfObjectSpec> objects, std::optional<DWORD> claimed = {}) {
-        PerfBlockSpec spec;
-        spec.objects = std::move(objects);
-        spec.claimedObjects = claimed;
-        return spec;
+        PerfBlockSpec block;
+        block.objects = std::move(objects);
+        block.claimedObjects = claimed;
+        return block;
     };
     const Case table[] = {
         {"no objects", block({}), kNoObject},
@@ -356,7 +356,7 @@ TEST_F(CpuLoadSamplerTest, NtMissingObjectOrCounterRaises)
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
         startNt();
-        perf.serve(c.spec);
+        perf.serve(c.block);
         EXPECT_EQ(raised([] { TakeCpuSample(); }), c.message);
     }
 }
@@ -368,10 +368,10 @@ TEST_F(CpuLoadSamplerTest, NtMissingCounterLeavesCountersAndTimesButSettlesTheCo
     TakeCpuSample();
     serve(1000, {kSecond / 2, kSecond / 2});
     TakeCpuSample();
-    PerfBlockSpec spec;
-    spec.time = perfTimeAfter(5000);
-    spec.objects.push_back(PerfObjectSpec{238, {142}, {0, 0, 0}, {}});
-    perf.serve(spec);
+    PerfBlockSpec block;
+    block.time = perfTimeAfter(5000);
+    block.objects.push_back(PerfObjectSpec{238, {142}, {0, 0, 0}, {}});
+    perf.serve(block);
     EXPECT_EQ(raised([] { TakeCpuSample(); }), kNoCounter);
     EXPECT_DOUBLE_EQ(ProcessorLoad(0), 0.5);  // the last two good samples still stand
     EXPECT_EQ(raised([] { ProcessorLoad(2); }), kOutOfBounds);
@@ -382,9 +382,9 @@ TEST_F(CpuLoadSamplerTest, NtProcessorWithoutInstancesIsOutOfBounds)
     for (LONG claimed : {0, -1}) {
         SCOPED_TRACE(claimed);
         startNt();
-        PerfBlockSpec spec;
-        spec.objects.push_back(PerfObjectSpec{238, {6}, {}, claimed});
-        perf.serve(spec);
+        PerfBlockSpec block;
+        block.objects.push_back(PerfObjectSpec{238, {6}, {}, claimed});
+        perf.serve(block);
         TakeCpuSample();
         EXPECT_EQ(raised([] { ProcessorLoad(0); }), kOutOfBounds);
     }
@@ -409,12 +409,12 @@ TEST_F(CpuLoadSamplerTest, NtFewerInstancesThanTheCountAreNotReadPast)
     TakeCpuSample();
     // The block now carries one processor, and what lies after it is another object and more bytes,
     // which a walk of three instances would read as the missing processors' counters.
-    PerfBlockSpec spec;
-    spec.time = perfTimeAfter(1000);
-    spec.objects.push_back(PerfObjectSpec{238, {6}, {kSecond / 4}, {}});
-    spec.objects.push_back(PerfObjectSpec{230, {6}, {1, 2, 3}, {}});
-    spec.trailingBytes = 4096;
-    perf.serve(spec);
+    PerfBlockSpec block;
+    block.time = perfTimeAfter(1000);
+    block.objects.push_back(PerfObjectSpec{238, {6}, {kSecond / 4}, {}});
+    block.objects.push_back(PerfObjectSpec{230, {6}, {1, 2, 3}, {}});
+    block.trailingBytes = 4096;
+    perf.serve(block);
     TakeCpuSample();
     EXPECT_DOUBLE_EQ(ProcessorLoad(0), 0.75);
     EXPECT_EQ(raised([] { ProcessorLoad(1); }), kOutOfBounds);

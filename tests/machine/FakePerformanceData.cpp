@@ -25,7 +25,7 @@ std::size_t align8(std::size_t v) { return (v + 7) & ~std::size_t(7); }
 
 }  // namespace
 
-std::vector<BYTE> buildPerfBlock(const PerfBlockSpec& spec)
+std::vector<BYTE> buildPerfBlock(const PerfBlockSpec& layout)
 {
     constexpr std::size_t header = 88;
     std::vector<BYTE> b(header, 0);
@@ -34,13 +34,13 @@ std::vector<BYTE> buildPerfBlock(const PerfBlockSpec& spec)
     put32(b, 12, 1);
     put32(b, 16, 1);
     put32(b, 24, header);
-    put32(b, 28, spec.claimedObjects.value_or(static_cast<DWORD>(spec.objects.size())));
+    put32(b, 28, layout.claimedObjects.value_or(static_cast<DWORD>(layout.objects.size())));
     put32(b, 32, 238);
-    const WORD* t = &spec.time.wYear;
+    const WORD* t = &layout.time.wYear;
     for (int i = 0; i < 8; ++i)
         put16(b, 36 + 2 * i, t[i]);
 
-    for (const auto& object : spec.objects) {
+    for (const auto& object : layout.objects) {
         const std::size_t start = b.size();
         const std::size_t counters = object.counters.size();
         const std::size_t definitionLength = 64 + 40 * counters;
@@ -79,7 +79,7 @@ std::vector<BYTE> buildPerfBlock(const PerfBlockSpec& spec)
         }
         put32(b, start, static_cast<std::uint32_t>(b.size() - start));
     }
-    b.resize(b.size() + spec.trailingBytes, 0);
+    b.resize(b.size() + layout.trailingBytes, 0);
     put32(b, 20, static_cast<std::uint32_t>(b.size()));
     return b;
 }

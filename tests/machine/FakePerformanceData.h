@@ -34,9 +34,9 @@ struct PerfBlockSpec {
 // The block in the platform's 32-bit layout: PERF_DATA_BLOCK (88 bytes), then per object a
 // PERF_OBJECT_TYPE (64), its PERF_COUNTER_DEFINITIONs (40 each), then per instance a
 // PERF_INSTANCE_DEFINITION (24 + name "0", "1", ..., 8-aligned) and its PERF_COUNTER_BLOCK.
-std::vector<BYTE> buildPerfBlock(const PerfBlockSpec& spec);
+std::vector<BYTE> buildPerfBlock(const PerfBlockSpec& layout);
 
-// A time `ms` milliseconds after the spec's default stamp (within the same day).
+// A time `ms` milliseconds after the layout's default stamp (within the same day).
 SYSTEMTIME perfTimeAfter(std::uint32_t ms);
 
 class FakePerformanceData : public platform::DynamicRegistryRoot {
@@ -54,7 +54,7 @@ public:
     // needed size), leaving the caller's buffer untouched.
     void failNext(LONG code, int times = 1);
 
-    void serve(const PerfBlockSpec& spec) { block = buildPerfBlock(spec); }
+    void serve(const PerfBlockSpec& layout) { block = buildPerfBlock(layout); }
 
     LONG openKey(std::string_view path) override;
     LONG queryValue(std::string_view keyPath, std::string_view name, DWORD* type, BYTE* data,
