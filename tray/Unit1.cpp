@@ -174,27 +174,27 @@ void TForm1::Timer1Timer(vcl::TComponent*)
     TrayIcon1->SetHint("Pelmora (" + std::to_string(sampled) + " MB)");
 }
 
+// The shortest general form with up to 15 significant digits, as the framework writes a float: no
+// trailing zeros, no point for whole numbers, the user's decimal separator, and an exponent ("1E15")
+// for very large or very small magnitudes.
 std::string FreeUpCaption(double Amount)
 {
     char buffer[64];
+    std::string number;
     const double magnitude = std::fabs(Amount);
     if (Amount != 0 && (magnitude < 1e-5 || magnitude >= 1e15)) {
-        std::snprintf(buffer, sizeof buffer, "%.14E", Amount);
-        std::string text = buffer;  // "1.00000000000000E+015" → "1E15"
+        std::snprintf(buffer, sizeof buffer, "%.14E", Amount);  // "1.00000000000000E+15"
+        const std::string text = buffer;
         const auto e = text.find('E');
         std::string mantissa = text.substr(0, e);
-        if (mantissa.find('.') != std::string::npos) {
-            mantissa.erase(mantissa.find_last_not_of('0') + 1);
-            if (mantissa.back() == '.')
-                mantissa.pop_back();
-        }
-        const int exponent = std::atoi(text.c_str() + e + 1);
-        text = mantissa + "E" + std::to_string(exponent);
-        std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+        mantissa.erase(mantissa.find_last_not_of('0') + 1);
+        if (mantissa.back() == '.')
+            mantissa.pop_back();
+        number = mantissa + "E" + std::to_string(std::atoi(text.c_str() + e + 1));
     } else {
         std::snprintf(buffer, sizeof buffer, "%.15g", Amount);
+        number = buffer;
     }
-    std::string number = buffer;
     const QChar point = QLocale::system().decimalPoint().front();
     if (point != QLatin1Char('.'))
         for (char& c : number)

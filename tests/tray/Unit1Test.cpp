@@ -300,7 +300,7 @@ TEST(FreeUpCaption, ShortestGeneralForm)
 {
     const std::pair<double, const char*> cases[] = {
         {16, "Free up 16 MB"}, {2.5, "Free up 2.5 MB"}, {2.7, "Free up 2.7 MB"}, {0, "Free up 0 MB"},
-        {1e15, "Free up 1E15 MB"}, {123456789012345, "Free up 123456789012345 MB"}, {0.1, "Free up 0.1 MB"},
+        {1e15, "Free up 1E15 MB"}, {1.5e-7, "Free up 1.5E-7 MB"}, {-2.5e20, "Free up -2.5E20 MB"}, {123456789012345, "Free up 123456789012345 MB"}, {0.1, "Free up 0.1 MB"},
     };
     for (const auto& [amount, caption] : cases)
         EXPECT_EQ(FreeUpCaption(amount), caption);
