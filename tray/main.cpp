@@ -1,6 +1,7 @@
 // Pelmora, the tray monitor: one instance per user, started at log-on through the autostart entry.
 #include "common/CpuLoadSampler.h"
 #include "common/ProgramStart.h"
+#include "host/Sound.h"
 #include "tray/Unit1.h"
 #include "vcl/Forms.h"
 
@@ -9,6 +10,8 @@ int main(int argc, char** argv)
     platform::host::HostMachine host;
     if (auto exitCode = StartProgram(host, argc, argv, "Pelmora", "Pelmora"))
         return *exitCode;
+    platform::host::HostSound sound;
+    platform::machine().sound = &sound;
 
     CpuLoadSamplerStart();
     vcl::Application->Initialize(argc, argv);

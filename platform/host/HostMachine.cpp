@@ -12,7 +12,6 @@
 #include "host/ProfileFiles.h"
 #include "host/Provision.h"
 #include "host/Registry.h"
-#include "host/Sound.h"
 #include "host/Version.h"
 #include "host/VirtualMemory.h"
 #include "host/WindowList.h"
@@ -41,7 +40,6 @@ struct HostMachine::Services {
     HostDialogs dialogs;
     std::unique_ptr<HostPerformanceData> performanceData;
     std::unique_ptr<HostVirtualMemory> virtualMemory;
-    HostSound sound;
     HostClipboard clipboard;
     HostNotificationArea notificationArea;
     HostPower power;
@@ -85,7 +83,6 @@ bool HostMachine::start(std::string& error)
     m.dialogs = &services->dialogs;
     m.performanceData = services->performanceData.get();
     m.virtualMemory = services->virtualMemory.get();
-    m.sound = &services->sound;
     m.clipboard = &services->clipboard;
     m.notificationArea = &services->notificationArea;
     m.power = &services->power;

@@ -1,5 +1,6 @@
-// The real machine on Linux: opens the prefix and the settings store, makes every host service and
-// installs them as the program's machine. One per program, made at its entry.
+// The real machine on Linux: opens the prefix and the settings store, makes the host services and
+// installs them as the program's machine. One per program, made at its entry. Sound is left to the
+// program that plays it (host/Sound.h): the Manager never does, and so never loads the sound libraries.
 #pragma once
 
 #include "Machine.h"
