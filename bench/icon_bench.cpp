@@ -7,16 +7,11 @@
 //
 //   CreateIcon/<FreeRAM>/<busy>  the whole operation: two bitmaps, the figure, the bar, the icon, the
 //                                hand-over.
-//   DrawOnly                     steps 1 to 6 alone (the bitmaps and the drawing), no icon made.
 //   HandOver                     assigning a ready icon to the tray icon (two, alternately).
 //   QtFloor                      the least the drawing can cost here: a 32 x 32 QImage filled, one text
 //                                with a font made once, one rectangle, converted to a pixmap-ready ARGB
 //                                image.
-#include "common/CpuLoadSampler.h"
-#include "host/HostMachine.h"
-#include "services/NotificationArea.h"
-#include "tray/Unit1.h"
-#include "vcl/Forms.h"
+#include "TrayBenchHost.h"
 #include "vcl/Graphics.h"
 #include "win32/Gdi.h"
 #include "win32/Window.h"
@@ -40,49 +35,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QuietArea : public platform::NotificationArea {
-public:
-    long messages = 0;
-    bool add(const platform::NotifyIcon&) override { return ++messages, true; }
-    bool modify(const platform::NotifyIcon&) override { return ++messages, true; }
-    bool remove(const platform::NotifyIcon&) override { return ++messages, true; }
-};
-
-struct Host {
-    fs::path prefix;
-    platform::host::HostMachine machine;
-    QuietArea area;
-    TForm1* form = nullptr;
-
-    Host()
-    {
-        std::string pattern = (fs::temp_directory_path() / "pelmora-icon-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("no temporary folder");
-        prefix = pattern;
-        setenv("PELMORA_PREFIX", prefix.c_str(), 1);
-        unsetenv("PELMORA_TRACE");
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        if (!machine.start(error))
-            throw std::runtime_error(error);
-        platform::Machine m = platform::machine();
-        m.notificationArea = &area;
-        platform::installMachine(m);
-        static int argc = 1;
-        static char name[] = "icon_bench";
-        static char* argv[] = {name, nullptr};
-        CpuLoadSamplerStart();
-        vcl::Application->Initialize(argc, argv);
-        form = new TForm1(nullptr);
-        form->Timer1->SetEnabled(false);
-    }
-    ~Host()
-    {
-        delete form;
-        CpuLoadSamplerEnd();
-        fs::remove_all(prefix);
-    }
+struct Host : bench::TrayHost {
+    Host() : TrayHost("icon_bench", [](platform::Machine&) {}) {}
 };
 
 std::unique_ptr<Host> g_host;
@@ -119,38 +73,6 @@ void CreateIcon(benchmark::State& state)
     state.counters["area_messages_per_icon"] =
         static_cast<double>(h.area.messages - before - 1) / static_cast<double>(state.iterations());
     state.counters["rss_growth_kB"] = residentKb() - rssBefore;
-}
-
-// The drawing of CreateIcon, steps 1 to 6, without making the icon.
-void DrawOnly(benchmark::State& state)
-{
-    host();
-    for (auto _ : state) {
-        const int W = GetSystemMetrics(SM_CXICON);
-        const int H = GetSystemMetrics(SM_CYICON);
-        vcl::TBitmap mask;
-        mask.SetMonochrome(true);
-        mask.SetSize(W, H);
-        mask.Canvas->Brush->Color = vcl::clWhite;
-        mask.Canvas->FillRect(vcl::Rect(0, 0, W, H));
-        mask.Canvas->Pen->Color = vcl::clBlack;
-        mask.Canvas->Brush->Color = vcl::clBlack;
-        mask.Canvas->Rectangle(0, 0, W, H);
-        vcl::TBitmap image;
-        image.SetSize(W, H);
-        image.Canvas->Brush->Color = vcl::clBlack;
-        image.Canvas->FillRect(vcl::Rect(0, 0, W, H));
-        image.Canvas->Pen->Color = vcl::clBtnFace;
-        image.Canvas->Brush->Color = vcl::clBtnFace;
-        image.Canvas->Rectangle(0, 0, W, H);
-        image.Canvas->Font->Name = "MS Serif";
-        image.Canvas->Font->Size = 17;
-        image.Canvas->TextOut(4, 0, "42");
-        image.Canvas->Pen->Color = vcl::clBlack;
-        image.Canvas->Brush->Color = vcl::clLime;
-        image.Canvas->Rectangle(0, H - 8, W, H);
-        benchmark::DoNotOptimize(image.Image().constBits());
-    }
 }
 
 void HandOver(benchmark::State& state)
@@ -205,7 +127,6 @@ BENCHMARK(CreateIcon)
     ->Repetitions(Repetitions)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(DrawOnly)->Repetitions(Repetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HandOver)->Repetitions(Repetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QtFloor)->Repetitions(Repetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 

@@ -14,6 +14,7 @@
 //   Poll, CpuSample, MemoryStatus: the tick's platform calls one by one, to show where its time goes.
 //
 // Aim: the tick without the icon within 3x of the floor.
+#include "TrayBenchHost.h"
 #include "common/CpuLoadSampler.h"
 #include "common/Settings.h"
 #include "host/HostMachine.h"
@@ -45,14 +46,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QuietArea : public platform::NotificationArea {
-public:
-    long messages = 0;
-    bool add(const platform::NotifyIcon&) override { return ++messages, true; }
-    bool modify(const platform::NotifyIcon&) override { return ++messages, true; }
-    bool remove(const platform::NotifyIcon&) override { return ++messages, true; }
-};
-
 class RefusingBlocks : public platform::VirtualMemory {
 public:
     long refused = 0;
@@ -62,47 +55,14 @@ public:
 
 // The host machine on a temporary prefix, the Qt application, and the tray monitor's form, made once for
 // the whole run and removed at its end.
-struct Host {
-    fs::path prefix;
-    platform::host::HostMachine machine;
-    QuietArea area;
-    RefusingBlocks blocks;
-    TForm1* form = nullptr;
+RefusingBlocks g_blocks;
 
-    Host()
+struct Host : bench::TrayHost {
+    Host() : TrayHost("tick_bench", [](platform::Machine& m) { m.virtualMemory = &g_blocks; })
     {
-        std::string pattern = (fs::temp_directory_path() / "pelmora-tick-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("no temporary folder");
-        prefix = pattern;
-        setenv("PELMORA_PREFIX", prefix.c_str(), 1);
-        unsetenv("PELMORA_PROC");
-        unsetenv("PELMORA_TRACE");
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        if (!machine.start(error))
-            throw std::runtime_error(error);
-        platform::Machine m = platform::machine();
-        m.notificationArea = &area;
-        m.virtualMemory = &blocks;
-        platform::installMachine(m);
-
-        static int argc = 1;
-        static char name[] = "tick_bench";
-        static char* argv[] = {name, nullptr};
-        CpuLoadSamplerStart();
-        vcl::Application->Initialize(argc, argv);
-        form = new TForm1(nullptr);
-        form->Timer1->SetEnabled(false);  // ticks are driven by the benchmark alone
         // The first tick finds no "Update", loads the settings and clears it: from then on the poll is
         // the plain read it is on every ordinary tick.
         form->Timer1Timer(form->Timer1);
-    }
-    ~Host()
-    {
-        delete form;
-        CpuLoadSamplerEnd();
-        fs::remove_all(prefix);
     }
 
     void setLevelIcon(WORD level) { form->State.LevelIcon = level; }
@@ -182,7 +142,7 @@ void TickWithoutIcon(benchmark::State& state)
     Host& h = host();
     for (auto _ : state)
         tickWithoutIcon(*h.form);
-    state.counters["recoveries_refused"] = static_cast<double>(h.blocks.refused);
+    state.counters["recoveries_refused"] = static_cast<double>(g_blocks.refused);
 }
 
 void Timer1Timer(benchmark::State& state)
