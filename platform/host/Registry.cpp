@@ -164,6 +164,19 @@ void columnBlob(sqlite3_stmt* stmt, int column, std::vector<BYTE>& out)
     out.assign(data, data ? data + size : data);
 }
 
+// Steps a statement whose row is (name, type, data) into `value`: SQLITE_ROW with the value filled,
+// SQLITE_DONE when there is none, or the error.
+int readValueRow(sqlite3_stmt* stmt, RegValue& value)
+{
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        value.name = columnText(stmt, 0);
+        value.type = static_cast<DWORD>(sqlite3_column_int64(stmt, 1));
+        columnBlob(stmt, 2, value.data);
+    }
+    return rc;
+}
+
 }  // namespace
 
 // A prepared statement kept on the connection for its whole life; use() resets it when the scope ends,
@@ -535,21 +548,18 @@ LONG SqliteRegistry::deleteKey(KeyId parent, std::string_view path)
 LONG SqliteRegistry::queryValue(KeyId key, std::string_view name, RegValue& value)
 {
     std::lock_guard guard(m_lock);
+    int rc;
     {
         auto s = m_queryValue->use();
         sqlite3_bind_int64(*s, 1, key);
         const std::string lname = fold(name);
         bindText(*s, 2, lname);
-        const int rc = sqlite3_step(*s);
-        if (rc == SQLITE_ROW) {
-            value.name = columnText(*s, 0);
-            value.type = static_cast<DWORD>(sqlite3_column_int64(*s, 1));
-            columnBlob(*s, 2, value.data);
-            return ERROR_SUCCESS;
-        }
-        if (rc != SQLITE_DONE)
-            return storeError(rc, false);
+        rc = readValueRow(*s, value);
     }
+    if (rc == SQLITE_ROW)
+        return ERROR_SUCCESS;
+    if (rc != SQLITE_DONE)
+        return storeError(rc, false);
     return missingOr(key, ERROR_FILE_NOT_FOUND);
 }
 
@@ -612,20 +622,17 @@ LONG SqliteRegistry::enumKey(KeyId key, DWORD index, std::string& name)
 LONG SqliteRegistry::enumValue(KeyId key, DWORD index, RegValue& value)
 {
     std::lock_guard guard(m_lock);
+    int rc;
     {
         auto s = m_enumValue->use();
         sqlite3_bind_int64(*s, 1, key);
         sqlite3_bind_int64(*s, 2, index);
-        const int rc = sqlite3_step(*s);
-        if (rc == SQLITE_ROW) {
-            value.name = columnText(*s, 0);
-            value.type = static_cast<DWORD>(sqlite3_column_int64(*s, 1));
-            columnBlob(*s, 2, value.data);
-            return ERROR_SUCCESS;
-        }
-        if (rc != SQLITE_DONE)
-            return storeError(rc, false);
+        rc = readValueRow(*s, value);
     }
+    if (rc == SQLITE_ROW)
+        return ERROR_SUCCESS;
+    if (rc != SQLITE_DONE)
+        return storeError(rc, false);
     return missingOr(key, ERROR_NO_MORE_ITEMS);
 }
 
