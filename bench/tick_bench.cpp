@@ -78,30 +78,10 @@ Host& host()
 }
 
 // Steps 1 to 6 and 8 of the tick, as Timer1Timer makes them, without step 7 (the icon).
+// The tick's steps 1 to 6 and 8, without step 7 (the icon).
 void tickWithoutIcon(TForm1& form)
 {
-    try {
-        if (settings::pollUpdate()) {
-            form.ReadData();
-            settings::clearUpdate();
-        }
-    } catch (const std::exception&) {
-    }
-    auto& s = form.State;
-    if (s.CpuCheckOff == 0) {
-        try {
-            TakeCpuSample();
-            s.CpuLoad = std::nearbyint(ProcessorLoad(0) * 100);
-        } catch (...) {
-            s.CpuLoad = 0;
-        }
-    }
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    GlobalMemoryStatusEx(&status);
-    s.FreeRAM = settings::megabytes(status.ullAvailPhys);
-    const WORD sampled = s.FreeRAM;
-    tray::DecideRecovery(s, GetTickCount(), [&form](std::int32_t amount) { form.Defragmem(amount); });
+    const WORD sampled = form.MonitorTick();
     form.TrayIcon1->SetHint("Pelmora (" + std::to_string(sampled) + " MB)");
 }
 

@@ -135,6 +135,14 @@ void TForm1::ReadData()
 
 void TForm1::Timer1Timer(vcl::TComponent*)
 {
+    const WORD sampled = MonitorTick();
+    // 7 and 8. Icon and hint, with the figure sampled before any recovery.
+    SetIdleIcon();
+    TrayIcon1->SetHint("Pelmora (" + std::to_string(sampled) + " MB)");
+}
+
+WORD TForm1::MonitorTick()
+{
     // 1. Settings poll. A store that cannot be written is reported once, not every second.
     try {
         if (settings::pollUpdate()) {
@@ -168,10 +176,7 @@ void TForm1::Timer1Timer(vcl::TComponent*)
 
     // 4 to 6. The decision.
     tray::DecideRecovery(State, GetTickCount(), [this](std::int32_t amount) { Defragmem(amount); });
-
-    // 7 and 8. Icon and hint, with the figure sampled before any recovery.
-    SetIdleIcon();
-    TrayIcon1->SetHint("Pelmora (" + std::to_string(sampled) + " MB)");
+    return sampled;
 }
 
 // The shortest general form with up to 15 significant digits, as the framework writes a float: no

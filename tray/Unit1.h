@@ -31,6 +31,9 @@ public:
     void FormCreate(vcl::TComponent* Sender);
     void ReadData();
     void Timer1Timer(vcl::TComponent* Sender);
+    // Steps 1 to 6 of the tick (settings poll, load and memory samples, the decision); the free
+    // megabytes sampled, before any recovery, for the icon and the hint.
+    WORD MonitorTick();
     void Defragmem(std::int32_t Amount);
     void CreateIcon(WORD Busy);
 
