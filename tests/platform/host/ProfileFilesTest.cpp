@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,6 +202,62 @@ TEST_F(ProfileFilesTest, KeepsTheFileModeAndLeavesNoTemporaryFiles)
     for (const auto& e : fs::directory_iterator(m_dir.path()))
         entries.insert(e.path().filename().string());
     EXPECT_EQ(entries, (std::set<std::string>{"test.ini", ".test.ini.lock"}));
+}
+
+// A writer killed between making its temporary file and renaming it leaves the file behind; the next
+// write removes it when its writer is certainly gone, and never a file a live writer may still own.
+TEST_F(ProfileFilesTest, RemovesTheTemporaryFilesOfDeadWriters)
+{
+    writeAll(file(), "[s]\nk=1\n");
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string me = std::to_string(::getpid()), gone = std::to_string(dead);
+
+    auto temporary = [&](const std::string& name, bool old) {
+        writeAll(m_dir.path() / name, "[s]\nk=half");
+        if (old) {
+            // Written long before this process started: whoever had this pid then is gone.
+            const timespec times[2] = {{946684800, 0}, {946684800, 0}};
+            ::utimensat(AT_FDCWD, (m_dir.path() / name).c_str(), times, 0);
+        }
+        return name;
+    };
+    const std::set<std::string> removed = {
+        temporary(".test.ini." + gone + ".0.0badf00d.tmp", false),
+        temporary(".test.ini." + me + ".3.deadbeef.tmp", true),
+    };
+    const std::set<std::string> kept = {
+        temporary(".test.ini." + me + ".7.0123abcd.tmp", false),      // this live process's, just written
+        temporary(".other.ini." + gone + ".0.0badf00d.tmp", false),   // another file's
+        temporary(".test.ini." + gone + ".x.0badf00d.tmp", false),    // not a name we make
+        temporary(".test.ini." + gone + ".0.0badf00d.tmp~", false),
+        temporary("test.ini." + gone + ".0.0badf00d.tmp", false),
+    };
+
+    ASSERT_TRUE(files.writeString(file(), "s", "k", "2"));
+    std::set<std::string> entries;
+    for (const auto& e : fs::directory_iterator(m_dir.path()))
+        entries.insert(e.path().filename().string());
+    std::set<std::string> expected = kept;
+    expected.insert({"test.ini", ".test.ini.lock"});
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(readAll(file()), "[s]\nk=2\n");
+}
+
+// The lock file is opened without following a symbolic link: a link planted there cannot make a write
+// create or lock a file elsewhere.
+TEST_F(ProfileFilesTest, RefusesALockFileThatIsASymbolicLink)
+{
+    writeAll(file(), "[s]\nk=1\n");
+    fs::create_symlink(m_dir.path() / "elsewhere", m_dir.path() / ".test.ini.lock");
+    errno = 0;
+    EXPECT_FALSE(files.writeString(file(), "s", "k", "2"));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(fs::exists(m_dir.path() / "elsewhere"));
+    EXPECT_EQ(readAll(file()), "[s]\nk=1\n");
 }
 
 TEST_F(ProfileFilesTest, WritesThroughASymbolicLink)
