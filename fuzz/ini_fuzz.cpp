@@ -224,10 +224,13 @@ void checkReads(Setup& s, unsigned switches, const std::string& section, const s
     const std::string read = ini.ReadString(section, key, value);
     FUZZ_CHECK(read.size() < 2048, "ReadString past its buffer");
     ini.ReadInteger(section, key, 7);
-    if (!trim(section).empty() && !trim(key).empty()) {
+    // The framework passes the section as a C string, and each listed name ends at a NUL; the key is
+    // compared whole.
+    auto cut = [](std::string_view text) { return text.substr(0, text.find('\0')); };
+    if (!trim(cut(section)).empty()) {
         bool listed = false;
-        for (const std::string& name : s.files.names(s.file, section))
-            listed |= iequals(name, trim(key));
+        for (const std::string& name : s.files.names(s.file, std::string(cut(section))))
+            listed |= iequals(cut(name), key);
         FUZZ_CHECK(ini.ValueExists(section, key) == listed, "ValueExists disagrees with the key list");
     }
 }

@@ -65,6 +65,8 @@ struct Line {
     bool ended = false;          // the line ends in "\n"; a lone "\r" at the end of the file is no line end
     std::string_view name;
     std::size_t valueBegin = 0, valueEnd = 0;  // the value's trimmed bytes (keys only)
+    std::size_t replaceEnd = 0;  // where a new value ends what it replaces: valueEnd, or the line's end
+                                 // for a blank value
     bool hasLineEnd() const { return ended; }
 };
 
@@ -128,12 +130,12 @@ private:
         const std::size_t eqAt = static_cast<std::size_t>(text.data() - m_text.data()) + eq;
         const std::string_view value = trim(m_text.substr(eqAt + 1, line.contentEnd - eqAt - 1));
         if (value.empty()) {
-            // The new value of a blank one replaces everything after '='.
-            line.valueBegin = eqAt + 1;
-            line.valueEnd = line.contentEnd;
+            // A blank value reads as empty; a new value replaces everything after '='.
+            line.valueBegin = line.valueEnd = eqAt + 1;
+            line.replaceEnd = line.contentEnd;
         } else {
             line.valueBegin = static_cast<std::size_t>(value.data() - m_text.data());
-            line.valueEnd = line.valueBegin + value.size();
+            line.valueEnd = line.replaceEnd = line.valueBegin + value.size();
         }
     }
 
@@ -268,7 +270,7 @@ bool setKey(std::string& text, std::string_view section, std::string_view key, s
             if (inside && line.kind == Line::Key && iequals(line.name, key)) {
                 if (std::string_view(text).substr(line.valueBegin, line.valueEnd - line.valueBegin) == value)
                     return false;
-                text.replace(line.valueBegin, line.valueEnd - line.valueBegin, value);
+                text.replace(line.valueBegin, line.replaceEnd - line.valueBegin, value);
                 return true;
             }
         }
