@@ -7,15 +7,6 @@ namespace regtool {
 
 namespace {
 
-std::string upper(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string lineOf(const FileKey& key)
 {
     return "line " + std::to_string(key.line) + ": ";
@@ -50,6 +41,15 @@ LONG applyKey(const FileKey& key, const KeyName& name)
 }
 
 }  // namespace
+
+std::string upper(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
 
 bool parseKeyName(std::string_view text, KeyName& key)
 {

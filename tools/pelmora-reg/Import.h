@@ -33,6 +33,9 @@ struct KeyName {
 // "HKCU\path", "HKLM\path" or the full root names, in any case; false for any other root.
 bool parseKeyName(std::string_view text, KeyName& key);
 
+// `s` with its ASCII letters in upper case: key, value and switch names compare so.
+std::string upper(std::string_view s);
+
 // What a registry result code means, in the words the tool prints.
 std::string errorText(LONG rc);
 

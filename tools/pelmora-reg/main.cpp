@@ -60,14 +60,7 @@ struct Failure {
 
 [[noreturn]] void fail(const std::string& message) { throw Failure{message}; }
 
-std::string upper(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+using regtool::upper;
 
 bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
