@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <set>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,9 +41,12 @@ struct ReadCase {
 TEST_F(ProfileFilesTest, ReadsAwkwardFiles)
 {
     const std::string longValue(100 * 1024, 'x');
+    // A file of exactly the size of the reader's first buffer: the read that follows gives 0 bytes.
+    const std::string firstBuffer = "[s]\nk=1\n;" + std::string(16384 - 10, 'p') + "\n";
     const ReadCase cases[] = {
         {"plain", "[vcache]\nMinFileCache=2048\n", "vcache", "MinFileCache", "2048"},
         {"case of section and key", "[VCache]\nminfilecache=2048\n", "vCACHE", "MINFILECACHE", "2048"},
+        {"case of the letters at the ends of the alphabet", "[Az]\nchunksize=512\n", "aZ", "CHUNKSIZE", "512"},
         {"blanks around names and value", "  [ vcache ]  \n\t MinFileCache \t=  2048  \n", "vcache",
          "MinFileCache", "2048"},
         {"blanks around the caller's names", "[vcache]\nMinFileCache=1\n", " vcache ", "MinFileCache ", "1"},
@@ -68,6 +73,7 @@ TEST_F(ProfileFilesTest, ReadsAwkwardFiles)
         {"section without ']'", "[s\nk=1\n", "s", "k", "1"},
         {"byte order mark", "\xEF\xBB\xBF[s]\nk=1\n", "s", "k", "1"},
         {"empty file", "", "s", "k", std::nullopt},
+        {"a file of exactly 16 kB", firstBuffer, "s", "k", "1"},
     };
     for (const ReadCase& c : cases) {
         writeAll(file(), c.content);
@@ -99,6 +105,7 @@ struct WriteCase {
     const char* key;
     std::optional<std::string> value;
     std::string after;
+    bool keepEmptyFile = false;  // an empty `before` is an empty file, not a missing one
 };
 
 // Every case states the whole file afterwards: whatever is not the changed line must be byte for byte
@@ -132,6 +139,8 @@ TEST_F(ProfileFilesTest, WritesChangeOnlyTheirLine)
          "[s]\r\nk=1\r\n\r\n[t]\r\nk=1\r\n"},
         {"new section, no final newline", "[s]\nk=1", "t", "k", "1", "[s]\nk=1\n\n[t]\nk=1\n"},
         {"new file", "", "vcache", "CHUNKSIZE", "512", "[vcache]\r\nCHUNKSIZE=512\r\n"},
+        {"existing empty file", std::string(), "vcache", "CHUNKSIZE", "512", "[vcache]\r\nCHUNKSIZE=512\r\n",
+         true},
         {"value trimmed as a read would give it", "[s]\n", "s", "k", "  v  ", "[s]\nk=v\n"},
         {"remove a key", "[s]\r\nk=1\r\nj=2\r\n", "s", "K", std::nullopt, "[s]\r\nj=2\r\n"},
         {"remove a last key without a newline", "[s]\nj=2\nk=1", "s", "k", std::nullopt, "[s]\nj=2\n"},
@@ -141,7 +150,7 @@ TEST_F(ProfileFilesTest, WritesChangeOnlyTheirLine)
     };
     for (const WriteCase& c : cases) {
         fs::remove(file());
-        if (!c.before.empty())
+        if (!c.before.empty() || c.keepEmptyFile)
             writeAll(file(), c.before);
         ASSERT_TRUE(files.writeString(file(), c.section, c.key, c.value)) << c.name;
         EXPECT_EQ(readAll(file()), c.after) << c.name;
@@ -286,6 +295,33 @@ TEST_F(ProfileFilesTest, FailsWhereTheFileCannotBeWritten)
     EXPECT_FALSE(files.writeString(file(), "s", "k", "2"));
     EXPECT_EQ(errno, EACCES);
     EXPECT_EQ(readAll(file()), "[s]\nk=1\n");
+}
+
+// A write that cannot be completed (here the file size limit; a full disk is alike) fails with the
+// reason, leaves the file as it was and no temporary file behind.
+TEST_F(ProfileFilesTest, AFailedWriteLeavesTheFileAndNoTemporary)
+{
+    writeAll(file(), "[s]\nk=1\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);  // a write that loops for ever is a failure too
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        platform::host::HostProfileFiles mine;
+        errno = 0;
+        const bool ok = mine.writeString(file(), "s", "k", std::string(200, 'x'));
+        ::_exit(!ok && errno == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readAll(file()), "[s]\nk=1\n");
+    std::set<std::string> entries;
+    for (const auto& e : fs::directory_iterator(m_dir.path()))
+        entries.insert(e.path().filename().string());
+    EXPECT_EQ(entries, (std::set<std::string>{"test.ini", ".test.ini.lock"}));
 }
 
 // Two processes writing different keys of one file at the same time: the lock makes each
