@@ -15,6 +15,12 @@ packages=(
     pulseaudio
     # the fonts the programs map their Windows font names to
     fonts-liberation fonts-dejavu-core
+    # Qt's platform plugin for Wayland sessions
+    qt6-wayland
+    # the install tests: the validators of desktop entries and AppStream metadata
+    desktop-file-utils appstream
+    # the Wayland end-to-end test: a headless compositor, a bar with a tray, screenshots, typing
+    sway waybar grim wtype
 )
 
 missing=()
