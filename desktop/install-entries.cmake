@@ -32,6 +32,8 @@ set(entries "${PELMORA_ENTRIES_BINARY}-${unique}")
 exec_path(PELMORA_EXEC_TRAY "${prefix}/${PELMORA_BINDIR}/pelmora")
 exec_path(PELMORA_EXEC_MANAGER "${prefix}/${PELMORA_BINDIR}/pelmora-manager")
 exec_path(PELMORA_EXEC_RUN "${prefix}/${PELMORA_INSTALL_DIR}/pelmora-run")
+# TryExec is a plain path, never quoted.
+set(PELMORA_TRYEXEC_RUN "${prefix}/${PELMORA_INSTALL_DIR}/pelmora-run")
 foreach(entry org.example.Pelmora.desktop org.example.Pelmora.Manager.desktop pelmora-run.desktop)
     configure_file("${PELMORA_ENTRIES_SOURCE}/${entry}.in" "${entries}/${entry}" @ONLY)
 endforeach()

@@ -17,7 +17,7 @@ std::optional<int> standardOption(const char* argument, const char* program, con
         return 0;
     }
     if (std::strcmp(argument, "--version") == 0) {
-        std::printf("%s %s\n", program, PELMORA_VERSION);
+        std::printf("%s (Pelmora) %s\n", program, PELMORA_VERSION);
         return 0;
     }
     if (std::strncmp(argument, "--", 2) == 0) {
@@ -27,8 +27,12 @@ std::optional<int> standardOption(const char* argument, const char* program, con
     return std::nullopt;
 }
 
-std::optional<int> takeNoArguments(int argc, char** argv, const char* program, const char* summary)
+std::optional<int> takeNoArguments(int argc, char** argv, const char* fallbackName, const char* summary)
 {
+    // Named as it was started: "pelmora-manager" through its launcher, "Manager" in its folder.
+    const char* slash = argc > 0 && argv[0] ? std::strrchr(argv[0], '/') : nullptr;
+    const std::string name = slash ? slash + 1 : (argc > 0 && argv[0] && *argv[0] ? argv[0] : fallbackName);
+    const char* program = name.c_str();
     const std::string usage = std::string("Usage: ") + program + " [--help | --version]\n" + summary + "\n";
     for (int i = 1; i < argc; ++i) {
         if (auto code = standardOption(argv[i], program, usage.c_str()))

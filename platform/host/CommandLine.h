@@ -8,11 +8,13 @@ namespace platform::host {
 
 // For a program that takes no arguments: the exit code when it is to end here (0 after --help or
 // --version, 2 after naming an unknown option or argument on standard error), nothing when it goes on.
-// `summary` is the line of --help that says what the program does.
-std::optional<int> takeNoArguments(int argc, char** argv, const char* program, const char* summary);
+// The program is named as argv[0] names it (`fallbackName` without one); `summary` is the line of
+// --help that says what the program does.
+std::optional<int> takeNoArguments(int argc, char** argv, const char* fallbackName, const char* summary);
 
 // The same for one argument of a program that takes others: 0 after printing `usage` (--help) or the
-// version, 2 after naming an unknown option ("--..."), nothing for an argument the program reads itself.
+// version ("PROGRAM (Pelmora) VERSION"), 2 after naming an unknown option ("--..."), nothing for an
+// argument the program reads itself.
 std::optional<int> standardOption(const char* argument, const char* program, const char* usage);
 
 }  // namespace platform::host

@@ -80,6 +80,7 @@ TEST_F(StagedInstall, EntriesNameTheInstalledProgramsAndValidate)
         EXPECT_FALSE(entryValue(entry, "Comment").empty()) << entry;
     }
     EXPECT_EQ(entryValue(autostart, "NoDisplay"), "true");
+    EXPECT_EQ(entryValue(autostart, "TryExec"), "/usr/lib/pelmora/pelmora-run");
 
     if (!haveTool("desktop-file-validate") || !haveTool("appstreamcli"))
         GTEST_SKIP() << "desktop-file-utils or appstream is not installed";
@@ -122,10 +123,12 @@ TEST_F(StagedInstall, CommandLineManners)
         const auto env = tree.environment({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
         const Finished help = run({path, "--help"}, env, "/", 20s);
         EXPECT_EQ(help.code, 0) << program << help.err;
+        const std::string name = fs::path(program).filename();
         EXPECT_NE(help.out.find("Usage"), std::string::npos) << program << help.out;
+        EXPECT_NE(help.out.find(name + " "), std::string::npos) << program << help.out;
         const Finished version = run({path, "--version"}, env, "/", 20s);
         EXPECT_EQ(version.code, 0) << program << version.err;
-        EXPECT_NE(version.out.find(" 1.0.0"), std::string::npos) << program << version.out;
+        EXPECT_EQ(version.out, name + " (Pelmora) 1.0.0\n") << program;
         const Finished wrong = run({path, "--frobnicate"}, env, "/", 20s);
         EXPECT_EQ(wrong.code, 2) << program;
         EXPECT_NE(wrong.err.find("--frobnicate"), std::string::npos) << program << wrong.err;
