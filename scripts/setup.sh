@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6dbus6 libsqlite3-dev libsndfile1-dev libpulse-dev
+    qt6-base-dev qt6-base-dev-tools libqt6dbus6 libsqlite3-dev libsndfile1-dev libpulse-dev libxcb1-dev
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev sqlite3 xvfb xauth xdotool x11-utils trayer imagemagick
+    libgtest-dev libgmock-dev libbenchmark-dev sqlite3 xvfb xauth xdotool x11-utils trayer imagemagick
     # a private message bus for the power tests (they never reach the machine's own)
     dbus-daemon
     # a private sound server for the sound tests (a null output: nothing is heard)

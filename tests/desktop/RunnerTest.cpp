@@ -1,6 +1,7 @@
 // The log-on runner on a fresh settings prefix, with the installed tree: what it starts from the Run
 // keys, how, and what it says about entries it cannot start. Small probe scripts stand in for programs
 // where the path is the point; the first case starts the real tray monitor as the Manager names it.
+#include "Desktop.h"
 #include "InstalledTree.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,33 @@ TEST_F(Runner, EmptyOrMissingKeysAndADamagedStoreStartNothing)
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(fs::exists(store));
+}
+
+// In a session with a display, the entries wait for the notification area, as they start after the
+// taskbar: the tray monitor would find no place for its icon before it.
+TEST_F(Runner, WaitsForTheNotificationArea)
+{
+    if (!testing_machine::Desktop::toolsInstalled())
+        GTEST_SKIP() << "Xvfb or trayer is not installed";
+    const fs::path program = probe(tree.root() / "tray-waiter");
+    add(MachineRun, "Waiter", windowsPath(program) + ".exe");
+    testing_machine::Desktop desktop;
+    const fs::path trace = tree.root() / "runner.trace";
+    const pid_t runner = desktop.start(tree.installFolder() / "pelmora-run", {}, "/",
+                                       tree.environment({{"PELMORA_TRACE", trace.string()}}),
+                                       tree.root() / "runner.log");
+    // The runner has read both keys (the user's is the last it opens) and waits: for a while nothing is
+    // started (a bounded wait, as any check that something does not happen).
+    ASSERT_TRUE(waitFor([&] { return readFile(trace).find("RegOpenKeyExA(0x80000001") != std::string::npos; }, 20s))
+        << readFile(trace);
+    EXPECT_FALSE(waitFor([&] { return readFile(trace).find("WinExec(") != std::string::npos; }, 1s));
+    EXPECT_TRUE(desktop.running(runner));
+    EXPECT_FALSE(fs::exists(program.string() + ".pid"));
+
+    desktop.startTrayHost();
+    EXPECT_EQ(desktop.wait(runner, 20s), 0) << readFile(tree.root() / "runner.log");
+    EXPECT_GT(probeRan(program), 0);
+    EXPECT_EQ(readFile(tree.root() / "runner.log"), "");
 }
 
 }  // namespace
