@@ -314,6 +314,12 @@ TEST_F(WaylandSession, TrayMenuKeyboardAndManagerOnWaybar)
     EXPECT_EQ(manager->width, 404);
     EXPECT_EQ(manager->height, 412);
     EXPECT_TRUE(manager->floating);
+    // A menu that loses the focus to another window closes, as a click beside it would close it.
+    ASSERT_FALSE(busCall(service, item, "org.kde.StatusNotifierItem.ContextMenu", {"int32:1010", "int32:754"}).empty());
+    ASSERT_TRUE(waitFor([&] { return (menu = window("Pelmora")) && menu->focused; }, 20s)) << "no second menu";
+    EXPECT_EQ(runAsUser({"swaymsg", "[app_id=\"Manager\"]", "focus"}).code, 0);
+    EXPECT_TRUE(waitFor([&] { return !window("Pelmora"); }, 20s)) << "the menu stayed open beside the Manager";
+
     if (!shots.empty())
         save(paintedShot(*manager), QRect(manager->x - 4, manager->y - 30, manager->width + 8, manager->height + 34),
              "wayland-manager");
