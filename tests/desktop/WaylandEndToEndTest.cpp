@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -81,7 +82,8 @@ protected:
                     ASSERT_EQ(::lchown(e.path().c_str(), owner->first, owner->second), 0);
             }
 
-        sway = spawn(asUser({"dbus-run-session", "--", "sway", "-c", (session / "sway.cfg").string()},
+        sway = spawn(asUser({"dbus-run-session", "--config-file=" + (session / "bus.conf").string(), "--", "sway", "-c",
+                             (session / "sway.cfg").string()},
                             {{"WLR_BACKENDS", "headless"},
                              {"WLR_RENDERER", "pixman"},
                              {"WLR_HEADLESS_OUTPUTS", "1"},
@@ -94,6 +96,10 @@ protected:
                 if (line.rfind(std::string(key) + "=", 0) == 0)
                     sessionEnv[key] = line.substr(std::strlen(key) + 1);
         ASSERT_EQ(sessionEnv.size(), 3u) << readFile(session / "env");
+        // A keyboard that stays for the whole session: without one the seat has none, and each wtype
+        // would add and take away the only keyboard, racing the client for its keys. (It would press
+        // Escape after an hour; it is ended long before.)
+        keyboard = spawn(asUser({"wtype", "-s", "3600000", "-k", "Escape"}), {}, session, session / "keyboard.log");
         // The panel is up once it holds the watcher's name.
         ASSERT_TRUE(waitFor([&] { return !busCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                                                    "org.freedesktop.DBus.Properties.Get",
@@ -109,12 +115,26 @@ protected:
         for (const char* program : {"Manager", "Pelmora"})
             for (pid_t pid : tree.running(program))
                 end(pid);
-        // The compositor's end takes the panel, the keyboard and the bus with it.
-        end(sway);
+        end(keyboard);
+        // The compositor's end takes the panel with it, and dbus-run-session then ends
+        // the bus; ended from outside, dbus-run-session would leave both behind.
+        if (sway > 0 && !sessionEnv.empty())
+            runAsUser({"swaymsg", "exit"});
+        int status = 0;
+        if (sway > 0 && !waitFor([&] { return waitpid(sway, &status, WNOHANG) == sway; }, 20s))
+            end(sway);
     }
 
     void writeConfig()
     {
+        // The session's bus, without service activation: nothing is started on demand (the
+        // accessibility bus, for one), so nothing outlives the session.
+        std::ofstream(session / "bus.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            << " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            << "<busconfig><type>session</type><listen>unix:tmpdir=" << (session / "run").string()
+            << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+            << "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
         std::ofstream(session / "sway.cfg")
             << "output HEADLESS-1 resolution 1024x768 position 0 0\n"
             << "default_border none\n"
@@ -122,10 +142,7 @@ protected:
             << "exec env > " << (session / "env.part").string() << " && mv " << (session / "env.part").string()
             << " " << (session / "env").string() << "\n"
             << "exec waybar -c " << (session / "waybar.json").string() << " -s " << (session / "waybar.css").string()
-            << " > " << (session / "waybar.log").string() << " 2>&1\n"
-            // A keyboard that stays for the whole session: without one the seat has none, and each
-            // wtype would add and take away the only keyboard, racing the client for its keys.
-            << "exec wtype -s 3600000 -k Escape\n";
+            << " > " << (session / "waybar.log").string() << " 2>&1\n";
         std::ofstream(session / "waybar.json")
             << R"({"layer": "top", "position": "bottom", "height": 28, "modules-right": ["tray"],)"
             << R"( "tray": {"icon-size": 16, "spacing": 6}})";
@@ -253,7 +270,7 @@ protected:
     std::vector<std::string> user;
     std::optional<std::pair<uid_t, gid_t>> owner;
     std::map<std::string, std::string> sessionEnv;
-    pid_t sway = -1;
+    pid_t sway = -1, keyboard = -1;
 };
 
 TEST_F(WaylandSession, TrayMenuKeyboardAndManagerOnWaybar)

@@ -1,13 +1,15 @@
-// A StatusNotifierWatcher of our own for the end-to-end tests, so that they need no desktop's panel:
-// run on a private bus (dbus-run-session), it takes the watcher's name, writes "ADDRESS PID" to
-// STATE.address once it is ready, and appends "SERVICE PATH" to STATE.items for each item that
-// registers, as a panel would learn of it.
+// A StatusNotifierWatcher of our own for the end-to-end tests and the benchmarks, so that they need no
+// desktop's panel: run on a private bus (dbus-run-session), it takes the watcher's name, writes
+// "ADDRESS PID" to STATE.address once it is ready, and appends "SERVICE PATH" to STATE.items for each
+// item that registers, as a panel would learn of it. With --host it also behaves as a panel does with
+// an item: on NewIcon it fetches IconPixmap, on NewToolTip the ToolTip.
 //
-//   sni-watcher STATE
+//   sni-watcher [--host] STATE
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFile>
 #include <QStringList>
 
@@ -23,7 +25,7 @@ class Watcher : public QObject, protected QDBusContext {
     Q_PROPERTY(int ProtocolVersion READ protocolVersion)
 
 public:
-    explicit Watcher(QString itemsFile) : m_itemsFile(std::move(itemsFile)) {}
+    Watcher(QString itemsFile, bool host) : m_itemsFile(std::move(itemsFile)), m_host(host) {}
     QStringList items() const { return m_items; }
     bool hostRegistered() const { return true; }
     int protocolVersion() const { return 0; }
@@ -42,6 +44,16 @@ public slots:
             file.close();
         }
         emit StatusNotifierItemRegistered(service + path);
+        if (m_host) {
+            m_service = service;
+            m_path = path;
+            QDBusConnection bus = connection();
+            const QString iface = QStringLiteral("org.kde.StatusNotifierItem");
+            bus.connect(service, path, iface, QStringLiteral("NewIcon"), this, SLOT(fetchIcon()));
+            bus.connect(service, path, iface, QStringLiteral("NewToolTip"), this, SLOT(fetchToolTip()));
+            fetchIcon();
+            fetchToolTip();
+        }
     }
     void RegisterStatusNotifierHost(const QString&) {}
 
@@ -50,20 +62,35 @@ signals:
     void StatusNotifierItemUnregistered(const QString& item);
     void StatusNotifierHostRegistered();
 
+private slots:
+    void fetchIcon() { fetch(QStringLiteral("IconPixmap")); }
+    void fetchToolTip() { fetch(QStringLiteral("ToolTip")); }
+
 private:
+    void fetch(const QString& property)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(m_service, m_path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << property;
+        QDBusConnection::sessionBus().asyncCall(get);
+    }
+
     QString m_itemsFile;
+    bool m_host;
+    QString m_service, m_path;
     QStringList m_items;
 };
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sni-watcher STATE\n");
+    const bool host = argc == 3 && QByteArray(argv[1]) == "--host";
+    if (argc != 2 && !host) {
+        std::fprintf(stderr, "usage: sni-watcher [--host] STATE\n");
         return 2;
     }
-    const QString state = QString::fromLocal8Bit(argv[1]);
-    Watcher watcher(state + QStringLiteral(".items"));
+    const QString state = QString::fromLocal8Bit(argv[argc - 1]);
+    Watcher watcher(state + QStringLiteral(".items"), host);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
