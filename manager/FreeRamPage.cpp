@@ -89,45 +89,45 @@ void TForm1::CreateFreeRamPage()
 
 void TForm1::RxSlider1Change(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
     Label18->SetCaption(mb(RxSlider1->Value()));
 }
 
 void TForm1::RxSlider2Change(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
     Label31->SetCaption(mb(RxSlider2->Value()));
 }
 
 void TForm1::RxSpinEdit1Change(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
 }
 void TForm1::RxSpinEdit2Change(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
 }
 void TForm1::RxSpinEdit3Change(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
 }
 void TForm1::RxSpinEdit4Change(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
 }
 void TForm1::RxSpinEdit5Change(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
 }
 void TForm1::RxSpinEdit7Change(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
 }
 
 // The processor-threshold row greys out while the detection is off; its value is kept and saved.
 void TForm1::CheckBox6Click(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
     const bool detect = !CheckBox6->Checked();
     CPUFree->SetEnabled(detect);
     RxSpinEdit7->SetEnabled(detect);

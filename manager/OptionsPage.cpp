@@ -40,25 +40,25 @@ void TForm1::CreateOptionsPage()
 
 void TForm1::CheckBox7Click(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
 }
 void TForm1::CheckBox2Click(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
 }
 void TForm1::CheckBox3Click(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
 }
 void TForm1::CheckBox5Click(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
 }
 
 // The sound file's field and button follow the box; the path is kept and saved either way.
 void TForm1::CheckBox1Click(vcl::TComponent*)
 {
-    Button2->SetEnabled(true);
+    EnableApply();
     Edit1->SetEnabled(CheckBox1->Checked());
     SpeedButton1->SetEnabled(CheckBox1->Checked());
 }
@@ -68,7 +68,7 @@ void TForm1::SpeedButton1Click(vcl::TComponent*)
 {
     if (!OpenDialog1->Execute() || OpenDialog1->FileName.empty())
         return;
-    Button2->SetEnabled(true);
+    EnableApply();
     SoundFile = OpenDialog1->FileName;
     Edit1->SetText(SoundFile);
 }

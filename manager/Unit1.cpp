@@ -3,6 +3,7 @@
 #include "manager/Unit1.h"
 
 #include "manager/Resources.h"
+#include "vcl/SysUtils.h"
 #include "win32/Kernel.h"
 
 #include <string>
@@ -14,6 +15,10 @@ constexpr const char* kSponsorCaption = "Quorvia 2.1";
 
 // Page indexes.
 constexpr int kAboutPage = 6;
+
+constexpr const char* kNotLoadedNote =
+    "\n\nThe settings could not all be read, so Apply stays disabled and nothing is saved. "
+    "Close the Manager and open it again once the settings can be read.";
 
 std::string mb(unsigned v)
 {
@@ -134,6 +139,20 @@ void TForm1::MeasureMemory()
 
 void TForm1::FormCreate(vcl::TComponent*)
 {
+    try {
+        LoadWindow();
+    } catch (const std::exception& e) {
+        // The fields show what could not be read (zeros, or a mix of loaded and empty values); Apply
+        // would write them over the user's settings.
+        Button2->SetEnabled(false);
+        Timer1->SetEnabled(true);
+        throw vcl::Exception(std::string(e.what()) + kNotLoadedNote);
+    }
+    Timer1->SetEnabled(true);
+}
+
+void TForm1::LoadWindow()
+{
     InstallDir = settings::recordInstallDir();
     MeasureMemory();
 
@@ -164,12 +183,11 @@ void TForm1::FormCreate(vcl::TComponent*)
     // Loading ran the controls' change handlers; the window opens with nothing to apply.
     Button2->SetEnabled(false);
     RestartNeeded = false;
-
-    Timer1->SetEnabled(true);
 }
 
 void TForm1::ReadData()
 {
+    m_loadComplete = false;
     // --- The system's own values ---------------------------------------------------------------------
     // [Tweak] "ContigFileAllocSize", then "PageBuffers" and "ConservativeSwapfileUsage" of SYSTEM.INI.
     // [File cache] the file-system template with its name and path cache sizes.
@@ -220,6 +238,12 @@ void TForm1::ReadData()
     }
     SoundFile = Loaded.music;
     Edit1->SetText(SoundFile);
+    m_loadComplete = true;
+}
+
+void TForm1::EnableApply()
+{
+    Button2->SetEnabled(m_loadComplete);
 }
 
 void TForm1::SaveData()
@@ -255,8 +279,15 @@ void TForm1::SaveData()
 // signal to the tray monitor, disabling Apply, the restart question) does not happen.
 void TForm1::Button2Click(vcl::TComponent*)
 {
+    if (!m_loadComplete)
+        return;
     SaveData();
-    ReadData();
+    try {
+        ReadData();
+    } catch (const std::exception& e) {
+        Button2->SetEnabled(false);
+        throw vcl::Exception(std::string(e.what()) + kNotLoadedNote);
+    }
     settings::raiseUpdate();
     Button2->SetEnabled(false);
     if (RestartNeeded) {

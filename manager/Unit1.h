@@ -125,7 +125,13 @@ class TForm1 : public vcl::TForm {
     void CheckBox1Click(vcl::TComponent* Sender);
     void SpeedButton1Click(vcl::TComponent* Sender);
 
+    // Every change handler enables Apply through this: a window whose load did not complete keeps Apply
+    // disabled, so that it never saves values it never read.
+    void EnableApply();
+
   private:
+    bool m_loadComplete = false; // the last ReadData ran to its end
+
     // The form as the designer laid it out, page by page.
     void CreateWindowControls();
     void CreateFreeRamPage();
@@ -133,6 +139,7 @@ class TForm1 : public vcl::TForm {
     void CreateAboutPage();
 
     void MeasureMemory();
+    void LoadWindow(); // FormCreate up to the timer's start
 
     // Makes a control of the layout: named, placed on `parent` at its bounds.
     template <class T>

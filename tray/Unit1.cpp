@@ -143,11 +143,13 @@ void TForm1::Timer1Timer(vcl::TComponent*)
 
 WORD TForm1::MonitorTick()
 {
-    // 1. Settings poll. A store that cannot be written is reported once, not every second.
+    // 1. Settings poll. The flag is cleared before the load, so that an Apply landing during the load
+    // raises it again and is loaded on the next tick rather than lost. A store that cannot be written is
+    // reported once, not every second.
     try {
         if (settings::pollUpdate()) {
-            ReadData();
             settings::clearUpdate();
+            ReadData();
         }
         m_pollErrorShown = false;
     } catch (const std::exception& e) {

@@ -56,11 +56,12 @@ bool iequals(std::string_view a, std::string_view b)
 struct Line {
     enum Kind { Blank, Section, Key, Other } kind = Blank;
     std::size_t begin = 0;       // first byte of the line
-    std::size_t contentEnd = 0;  // end of the text, before "\r\n" or "\n"
+    std::size_t contentEnd = 0;  // end of the text, before "\r\n" or "\n" (or a last line's lone "\r")
     std::size_t next = 0;        // first byte of the following line
+    bool ended = false;          // the line ends in "\n"; a lone "\r" at the end of the file is no line end
     std::string_view name;
     std::size_t valueBegin = 0, valueEnd = 0;  // the value's trimmed bytes (keys only)
-    bool hasLineEnd() const { return next > contentEnd; }
+    bool hasLineEnd() const { return ended; }
 };
 
 class Scanner {
@@ -83,6 +84,7 @@ public:
         const std::size_t nl = m_text.find('\n', m_pos);
         line.contentEnd = nl == std::string_view::npos ? m_text.size() : nl;
         line.next = nl == std::string_view::npos ? m_text.size() : nl + 1;
+        line.ended = nl != std::string_view::npos;
         if (line.contentEnd > line.begin && m_text[line.contentEnd - 1] == '\r')
             --line.contentEnd;
         m_pos = line.next;

@@ -89,7 +89,8 @@ DWORD copyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size)
             buffer[at++] = '\0';
             continue;
         }
-        const std::size_t room = size - 2 - at;
+        // The names copied so far may already reach size - 1: then nothing of this one fits.
+        const std::size_t room = at < size - 2 ? size - 2 - at : 0;
         std::memcpy(buffer + at, name.data(), room);
         buffer[size - 2] = '\0';
         buffer[size - 1] = '\0';

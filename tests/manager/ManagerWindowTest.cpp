@@ -3,6 +3,7 @@
 #include "ManagerFixture.h"
 
 #include "win32/Power.h"
+#include "win32/Registry.h"
 #include "win32/Trace.h"
 #include "win32/User.h"
 
@@ -222,6 +223,45 @@ TEST_F(ManagerTest, AFailedWriteStopsApplyWhereItFailed)
     EXPECT_TRUE(form->RestartNeeded);
     EXPECT_TRUE(power.calls.empty());
     machine.machine().registry = failing.inner();
+}
+
+// A window that could not load its settings shows zeros or a mix; saving them would overwrite the user's
+// settings, so Apply stays disabled, whatever the user changes, and the box says so.
+TEST_F(ManagerTest, AWindowWhoseLoadFailedNeverSaves)
+{
+    const struct {
+        const char* failingValue;
+        bool storeEmpty; // the install folder must be recorded first
+    } cases[] = {
+        {"CurrentDir", true}, // fails before anything is loaded
+        {"Pelmora", false},   // the autostart entry, after the settings were read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failingValue);
+        if (!c.storeEmpty)
+            putString("CurrentDir", "C:\\Pelmora");
+        putInteger("Target Fre RAM", 11);
+        FailingRegistry failing(*machine.machine().registry, c.failingValue);
+        machine.machine().registry = &failing;
+        auto form = open();
+        machine.machine().registry = failing.inner();
+
+        const std::vector<std::string> errors = machine.dialogs.errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(std::string("Failed to set data for '") + c.failingValue + "'", 0), 0u);
+        EXPECT_NE(errors[0].find("Apply stays disabled"), std::string::npos);
+        EXPECT_FALSE(form->Button2->Enabled());
+        EXPECT_TRUE(form->Timer1->Enabled());
+
+        form->RxSlider1->SetValue(3);
+        form->CheckBox3->SetChecked(!form->CheckBox3->Checked());
+        EXPECT_FALSE(form->Button2->Enabled()) << "a change does not enable it";
+        form->Button2Click(form->Button2);
+        EXPECT_EQ(integer("Target Fre RAM"), 11) << "nothing saved";
+        EXPECT_FALSE(exists("Update"));
+        machine.dialogs.shown.clear();
+        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Pelmora");
+    }
 }
 
 TEST_F(ManagerTest, CancelWritesNothingAndClosesTheWindow)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -142,6 +143,25 @@ TEST_F(TrayForm, UpdateReloadsTheSettingsOnTheNextTick)
     tick();
     EXPECT_EQ(form->PopMenu1->Caption, "Free up 2.7 MB");
     EXPECT_EQ(form->State.LevelIcon, 1);
+    EXPECT_EQ(dword("Update"), 0);
+}
+
+// The flag is cleared before the settings are read: an Apply that lands while they load raises it again
+// and is loaded on the next tick, instead of being cleared unseen.
+TEST_F(TrayForm, TheReloadClearsItsFlagBeforeReadingTheSettings)
+{
+    start();
+    tick();
+    setDword("Update", 1);
+    const std::vector<std::string> registry =
+        calls(traced([&] { tick(); }), {"RegQueryValueExA", "RegSetValueExA"});
+    const auto at = [&](const std::string& call) {
+        return std::find(registry.begin(), registry.end(), call) - registry.begin();
+    };
+    ASSERT_LT(at("RegSetValueExA Update"), static_cast<long>(registry.size()));
+    ASSERT_LT(at("RegQueryValueExA Target Fre RAM"), static_cast<long>(registry.size()));
+    EXPECT_LT(at("RegQueryValueExA Update"), at("RegSetValueExA Update"));
+    EXPECT_LT(at("RegSetValueExA Update"), at("RegQueryValueExA Target Fre RAM"));
     EXPECT_EQ(dword("Update"), 0);
 }
 

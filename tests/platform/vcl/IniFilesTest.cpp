@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace fs = std::filesystem;
 using pelmora_test::readAll;
 using pelmora_test::writeAll;
@@ -51,6 +53,31 @@ TEST_F(IniFileTest, TellsWhetherAValueExists)
     EXPECT_FALSE(ini.ValueExists("386Enh", "Comment"));
     EXPECT_FALSE(ini.ValueExists("386Enh", "ConservativeSwapfileUsage"));
     EXPECT_FALSE(ini.ValueExists("vcache", "PageBuffers"));
+}
+
+// Key lists whose first names fill the first list buffer (16384 bytes) to its last byte, to one short of
+// it, or past it, with one more name behind them: every name is still found.
+TEST_F(IniFileTest, FindsValuesInLongKeyLists)
+{
+    for (const std::size_t prefixBytes : {std::size_t{16382}, std::size_t{16383}, std::size_t{16384}}) {
+        // Names of 9 characters and their NUL, then one that makes the prefix up exactly.
+        std::string text = "[s]\n";
+        std::size_t used = 0;
+        for (int i = 0; prefixBytes - used > 20; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "k%08d", i);
+            text += std::string(name) + "=1\n";
+            used += 10;
+        }
+        const std::string filler(prefixBytes - used - 1, 'f');
+        text += filler + "=1\nlast=1\n";
+        writeAll(systemIni(), text);
+        vcl::TIniFile ini("SYSTEM.INI");
+        EXPECT_TRUE(ini.ValueExists("s", "k00000000")) << prefixBytes;
+        EXPECT_TRUE(ini.ValueExists("s", filler)) << prefixBytes;
+        EXPECT_TRUE(ini.ValueExists("s", "last")) << prefixBytes;
+        EXPECT_FALSE(ini.ValueExists("s", "absent")) << prefixBytes;
+    }
 }
 
 TEST_F(IniFileTest, WritesAndDeletes)

@@ -161,6 +161,19 @@ TEST_F(ProfileStrings, ListsSectionNames)
                                        15));
 }
 
+// The names copied so far can fill the buffer to one short of its end; the next name then has no room
+// at all, and the list still ends in two NULs within the buffer.
+TEST_F(ProfileStrings, CutsAListWhoseNamesFillTheBuffer)
+{
+    writeAll(systemIni(), "[ab]\n[c]\n");
+    EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, nullptr, buf, 4, "SYSTEM.INI"), 2u);
+    EXPECT_EQ(written(5), std::string("ab\0\0\xbd", 5));
+    std::memset(buf, kSentinel, sizeof buf);
+    writeAll(systemIni(), "[s]\nab=1\ncd=2\nef=3\n");
+    EXPECT_EQ(GetPrivateProfileStringA("s", nullptr, nullptr, buf, 7, "SYSTEM.INI"), 5u);
+    EXPECT_EQ(written(8), std::string("ab\0cd\0\0\xbd", 8));
+}
+
 TEST_F(ProfileStrings, ListsKeyNames)
 {
     EXPECT_EQ(GetPrivateProfileStringA("VCACHE", nullptr, "default", buf, sizeof buf, "SYSTEM.INI"), 38u);
