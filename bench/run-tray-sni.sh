@@ -19,12 +19,6 @@ bin=$build/bin
 
 work=$(mktemp -d /tmp/pelmora-sni-XXXXXX)
 pid= xvfb= session= monitor= daemon=
-stop() {
-    if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
-        kill "$1" 2>/dev/null || true
-        wait "$1" 2>/dev/null || true
-    fi
-}
 cleanup() {
     stop "$pid"
     stop "$monitor"
@@ -52,11 +46,7 @@ fi
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
+start_xvfb "$work"
 
 dbus-run-session -- "$build/tests/sni-watcher" --host "$work/watcher" 2>"$work/watcher.log" &
 session=$!
