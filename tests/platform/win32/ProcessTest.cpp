@@ -71,6 +71,13 @@ TEST_F(WinExecTest, SplitsArgumentsAfterTheProgram)
     for (const auto& c : cases) {
         processes.started.clear();
         const std::string line = windows(folder / "tool.exe") + c.tail;
+        // Quoted, the path is taken whole and only what follows the closing quote is arguments.
+        const std::string quoted = "\"" + windows(folder / "tool.exe") + "\"" + c.tail;
+        EXPECT_GT(WinExec(quoted.c_str(), SW_SHOWNORMAL), 31u) << quoted;
+        ASSERT_EQ(processes.started.size(), 1u) << quoted;
+        EXPECT_EQ(processes.started[0].program, folder / "tool") << quoted;
+        EXPECT_EQ(processes.started[0].args, c.args) << quoted;
+        processes.started.clear();
         EXPECT_GT(WinExec(line.c_str(), SW_SHOWNORMAL), 31u) << line;
         ASSERT_EQ(processes.started.size(), 1u) << line;
         EXPECT_EQ(processes.started[0].program, folder / "tool") << line;
