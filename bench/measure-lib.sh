@@ -1,5 +1,5 @@
-# Shared by run-headless.sh and run-tray-xvfb.sh: what a running process has used, from /proc.
-# Sourced, not run.
+# Shared by run-headless.sh, run-tray-xvfb.sh and run-tray-sni.sh: what a running process has used,
+# from /proc, and the processes the measurements run beside. Sourced, not run.
 
 # utime + stime of the whole process, in clock ticks (fields 14 and 15 of /proc/PID/stat, counted after
 # the command name, which may hold blanks).
@@ -75,4 +75,22 @@ wait_first_tick() {
         sleep 0.1
     done
     return 1
+}
+
+# Ends a process the script started, if it still runs, and reaps it.
+stop() {
+    if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
+        kill "$1" 2>/dev/null || true
+        wait "$1" 2>/dev/null || true
+    fi
+}
+
+# Starts Xvfb (1024x768x24) on a display number the server chooses (-displayfd), with its files in the
+# folder $1; sets `xvfb` to its pid and exports DISPLAY.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 100); do [[ -s $1/display ]] && break; sleep 0.1; done
+    [[ -s $1/display ]] || { echo "Xvfb did not start:" >&2; cat "$1/xvfb.log" >&2; return 1; }
+    export DISPLAY=:$(head -n1 "$1/display")
 }

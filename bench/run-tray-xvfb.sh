@@ -18,12 +18,6 @@ bin=$build/bin
 
 work=$(mktemp -d /tmp/pelmora-xvfb-XXXXXX)
 pid= xvfb= tray=
-stop() {
-    if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
-        kill "$1" 2>/dev/null || true
-        wait "$1" 2>/dev/null || true
-    fi
-}
 cleanup() {
     stop "$pid"
     stop "$tray"
@@ -38,11 +32,7 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
+start_xvfb "$work"
 
 trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true --SetPartialStrut false \
     --transparent false --tint 0xc0c0c0 2>"$work/trayer.log" &

@@ -1,5 +1,6 @@
 #include "common/ProgramStart.h"
 
+#include "host/CommandLine.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "win32/User.h"
@@ -7,8 +8,11 @@
 #include <QApplication>
 
 std::optional<int> StartProgram(platform::host::HostMachine& host, int& argc, char** argv, const char* title,
-                                const char* caption)
+                                const char* caption, const char* summary)
 {
+    if (auto code = platform::host::takeNoArguments(argc, argv, title, summary))
+        return code;
+    platform::host::enterProgramFolder();
     platform::host::chooseQtPlatform();
     vcl::Application->Title = title;
     std::string error;

@@ -7,7 +7,8 @@
 int main(int argc, char** argv)
 {
     platform::host::HostMachine host;
-    if (auto exitCode = StartProgram(host, argc, argv, "Manager", "Pelmora Manager"))
+    if (auto exitCode = StartProgram(host, argc, argv, "Manager", "Pelmora Manager",
+                                     "The settings window of the tray monitor Pelmora."))
         return *exitCode;
 
     CpuLoadSamplerStart();

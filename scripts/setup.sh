@@ -6,15 +6,21 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6dbus6 libsqlite3-dev libsndfile1-dev libpulse-dev
+    qt6-base-dev qt6-base-dev-tools libqt6dbus6 libsqlite3-dev libsndfile1-dev libpulse-dev libxcb1-dev
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev sqlite3 xvfb xauth xdotool x11-utils trayer imagemagick
+    libgtest-dev libgmock-dev libbenchmark-dev sqlite3 xvfb xauth xdotool x11-utils trayer imagemagick
     # a private message bus for the power tests (they never reach the machine's own)
     dbus-daemon
     # a private sound server for the sound tests (a null output: nothing is heard)
     pulseaudio
     # the fonts the programs map their Windows font names to
     fonts-liberation fonts-dejavu-core
+    # Qt's platform plugin for Wayland sessions
+    qt6-wayland
+    # the install tests: the validators of desktop entries and AppStream metadata
+    desktop-file-utils appstream
+    # the Wayland end-to-end test: a headless compositor, a bar with a tray, screenshots, typing
+    sway waybar grim wtype
 )
 
 missing=()

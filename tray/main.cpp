@@ -8,7 +8,9 @@
 int main(int argc, char** argv)
 {
     platform::host::HostMachine host;
-    if (auto exitCode = StartProgram(host, argc, argv, "Pelmora", "Pelmora"))
+    if (auto exitCode = StartProgram(
+            host, argc, argv, "Pelmora", "Pelmora",
+            "The tray monitor: keeps physical memory free and shows the free megabytes in the notification area."))
         return *exitCode;
     platform::host::HostSound sound;
     platform::machine().sound = &sound;

@@ -9,10 +9,37 @@
 #include <QMenu>
 #include <QScreen>
 
+#include <chrono>
+
 namespace platform::host {
+
+namespace {
+
+// A host's position answers for the click it came with: the menu that click opens reads it at once.
+constexpr std::uint64_t HostPointerLifeMs = 1000;
+
+struct HostPointer {
+    bool noted = false;
+    int x = 0, y = 0;
+    std::uint64_t time = 0;
+} hostPointer;
+
+std::uint64_t nowMs()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+void HostDisplay::notePointerFromHost(int x, int y, std::uint64_t timeMs) { hostPointer = {true, x, y, timeMs}; }
 
 bool HostDisplay::cursorPos(POINT& pos)
 {
+    if (hostPointer.noted && nowMs() - hostPointer.time <= HostPointerLifeMs) {
+        pos = POINT{hostPointer.x, hostPointer.y};
+        return true;
+    }
     if (!qGuiApp)
         return false;
     const QPoint p = QCursor::pos();

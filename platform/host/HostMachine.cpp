@@ -18,6 +18,8 @@
 #include "win32/Trace.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace platform::host {
 
@@ -28,6 +30,14 @@ void chooseQtPlatform()
     const char* chosen = std::getenv("QT_QPA_PLATFORM");
     if ((!x11 || !*x11) && (!wayland || !*wayland) && (!chosen || !*chosen))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+void enterProgramFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && self.has_parent_path())
+        std::filesystem::current_path(self.parent_path(), ec);
 }
 
 struct HostMachine::Services {

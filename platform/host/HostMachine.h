@@ -15,6 +15,12 @@ namespace platform::host {
 // programs run headless. Call before the QApplication is made.
 void chooseQtPlatform();
 
+// Makes the folder of the running program's file its current directory, as a Windows shortcut's
+// "Start in" does, so that whatever the program records as its current directory is its install
+// folder however it was started (a menu, a launcher in bin/, a log-on entry). Left as it was when the
+// file cannot be found.
+void enterProgramFolder();
+
 class HostMachine {
 public:
     HostMachine();

@@ -1,5 +1,6 @@
 #include "host/NotificationArea.h"
 
+#include "host/Display.h"
 #include "host/TrayMouse.h"
 #include "win32/GdiObjects.h"
 #include "win32/Shell.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusMessage>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
@@ -18,6 +20,11 @@
 #include <chrono>
 #include <cstdio>
 #include <set>
+
+// QtDBus calls its spy hooks with every method call that reaches an object of this process, on the
+// main thread, just before the call is delivered. The function is exported by QtDBus and declared in
+// its private headers only.
+void qDBusAddSpyHook(void (*hook)(const QDBusMessage&));
 
 namespace platform::host {
 
@@ -37,6 +44,26 @@ std::uint64_t nowMs()
 {
     using namespace std::chrono;
     return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Qt's StatusNotifierItem adaptor turns Activate(x, y), SecondaryActivate(x, y) and ContextMenu(x, y)
+// into activations without the position the host passed; the spy hook sees the call first and notes it.
+// (0, 0) is what hosts send that know no position.
+void noteHostPosition(const QDBusMessage& call)
+{
+    if (call.type() != QDBusMessage::MethodCallMessage ||
+        call.interface() != QLatin1String("org.kde.StatusNotifierItem"))
+        return;
+    const QString member = call.member();
+    if (member != QLatin1String("Activate") && member != QLatin1String("SecondaryActivate") &&
+        member != QLatin1String("ContextMenu"))
+        return;
+    const QList<QVariant> args = call.arguments();
+    if (args.size() != 2)
+        return;
+    const int x = args[0].toInt(), y = args[1].toInt();
+    if (x != 0 || y != 0)
+        HostDisplay::notePointerFromHost(x, y, nowMs());
 }
 
 QImage blankIcon()
@@ -159,7 +186,12 @@ bool HostNotificationArea::add(const NotifyIcon& data)
         m_filter->watch(icon->xembed, [raw](UINT message) { report(*raw, {message}); });
     } else {
         // A StatusNotifierItem host reports activations only; the menu is ours to open, on the right
-        // click that a context request becomes.
+        // click that a context request becomes, at the position the host passed where it passed one.
+        static const bool spying = [] {
+            qDBusAddSpyHook(noteHostPosition);
+            return true;
+        }();
+        (void)spying;
         QObject::connect(icon->tray, &QSystemTrayIcon::activated, icon->tray,
                          [raw](QSystemTrayIcon::ActivationReason reason) {
                              TrayButton button;
@@ -169,8 +201,9 @@ bool HostNotificationArea::add(const NotifyIcon& data)
                              case QSystemTrayIcon::Context: button = TrayButton::Right; break;
                              default: return;  // double-clicks are made from two activations
                              }
-                             const QPoint at = QCursor::pos();
-                             report(*raw, raw->activations.activate(button, nowMs(), at.x(), at.y()));
+                             POINT at{0, 0};
+                             HostDisplay().cursorPos(at);
+                             report(*raw, raw->activations.activate(button, nowMs(), at.x, at.y));
                          });
     }
     m_icons.emplace(key, std::move(icon));

@@ -3,6 +3,8 @@
 #include "vcl/Forms.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
 
@@ -48,6 +50,28 @@ void fill(QMenu& menu, const std::vector<TMenuItem*>& items)
             });
         });
     }
+}
+
+// On Wayland a menu without a window of ours to hang from (the tray's) becomes a window of its own,
+// placed by the compositor: it cannot be put at a point or grab the pointer. Given a fixed size it
+// reads as a dialog, which tiling compositors float at that size rather than tile, and it closes when
+// another window takes the focus, since a click elsewhere no longer reaches it. It has the keyboard
+// as any new window has, and the program's name as its title.
+void keepAsDialog(QMenu& menu)
+{
+    menu.setFixedSize(menu.sizeHint());
+    menu.setWindowTitle(QString::fromStdString(Application->Title));
+    struct CloseOnDeactivate : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::WindowDeactivate)
+                static_cast<QMenu*>(watched)->close();
+            return false;
+        }
+    };
+    auto* filter = new CloseOnDeactivate;
+    filter->setParent(&menu);
+    menu.installEventFilter(filter);
 }
 
 }  // namespace
@@ -113,6 +137,8 @@ void TPopupMenu::Popup(int X, int Y)
         left = X - width;
     else if (Alignment == paCenter)
         left = X - width / 2;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        keepAsDialog(menu);
     menu.exec(QPoint(left, Y));
 }
 

@@ -9,11 +9,21 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
-// "Z:\opt\pelmora\Manager.exe -x" → the path and the arguments. A quoted path may hold blanks; an
-// unquoted one ends at the first blank after which the text so far names an existing program, as
-// Windows resolves unquoted paths with blanks.
+// "Z:\opt\pelmora\Manager.exe -x" → the path and the arguments. A quoted path may hold blanks. An
+// unquoted one is the longest text, ending at a blank or at the line's end, that names an existing
+// program:
+//
+//   line                                    on the disk                      runs
+//   Z:\home\me\my apps\bin\Manager.exe      .../my apps/bin/Manager, .../my   .../my apps/bin/Manager
+//   Z:\opt\tool.exe -x                      /opt/tool                        /opt/tool with "-x"
+//   Z:\opt\missing.exe -x                   nothing                          nothing (the whole line)
+//
+// Windows tries the shortest text first, so a program (or a plain file) planted at "Z:\home\me\my"
+// would run instead of, or block, the one the line names; the longest match never does.
 struct CommandLine {
     std::string program;
     std::vector<std::string> args;
@@ -54,6 +64,12 @@ std::filesystem::path hostProgram(const std::string& windowsPath)
     return path;
 }
 
+// A file that can be run: a plain file that is not executable is no program, and never shadows one.
+bool isProgram(const std::filesystem::path& path)
+{
+    return !path.empty() && std::filesystem::is_regular_file(path) && access(path.c_str(), X_OK) == 0;
+}
+
 CommandLine parse(const std::string& line)
 {
     CommandLine cmd;
@@ -64,11 +80,12 @@ CommandLine parse(const std::string& line)
             cmd.args = splitArgs(line.substr(close + 1));
         return cmd;
     }
-    for (std::size_t blank = line.find(' '); blank != std::string::npos; blank = line.find(' ', blank + 1)) {
-        const std::string candidate = line.substr(0, blank);
-        if (std::filesystem::is_regular_file(hostProgram(candidate))) {
+    for (std::size_t end = line.size(); end != std::string::npos && end > 0; end = line.rfind(' ', end - 1)) {
+        const std::string candidate = line.substr(0, end);
+        if (isProgram(hostProgram(candidate))) {
             cmd.program = candidate;
-            cmd.args = splitArgs(line.substr(blank + 1));
+            if (end < line.size())
+                cmd.args = splitArgs(line.substr(end + 1));
             return cmd;
         }
     }

@@ -208,7 +208,11 @@ protected:
                 if (!settled)
                     return false;
                 *shot = screen("icon");
-                return drawnPixels(*shot, *icon) >= 30;
+                // Wholly on the screen: while the tray grows, the icon can stand beyond its edge for a
+                // moment, longer than one poll on a busy machine.
+                const bool onScreen = icon->x >= 0 && icon->y >= 0 && icon->x + icon->width <= shot->width() &&
+                                      icon->y + icon->height <= shot->height();
+                return onScreen && drawnPixels(*shot, *icon) >= 30;
             },
             20s);
         return painted ? icon : std::nullopt;

@@ -15,6 +15,7 @@
 
 #include "Machine.h"
 #include "Prefix.h"
+#include "host/CommandLine.h"
 #include "host/Provision.h"
 #include "host/Registry.h"
 #include "win32/Registry.h"
@@ -558,6 +559,9 @@ LONG ensureSettingsKey()
 
 int main(int argc, char** argv)
 {
+    if (argc > 1)
+        if (auto code = platform::host::standardOption(argv[1], "pelmora-reg", Usage))
+            return *code;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "/?" || args[0] == "-h" || args[0] == "--help") {
         (args.empty() ? std::cerr : std::cout) << Usage;

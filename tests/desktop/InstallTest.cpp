@@ -1,0 +1,160 @@
+// `cmake --install` as a packager runs it: staged under DESTDIR for the prefix /usr. The tree has the
+// install folder, the launchers, the menu and autostart entries, the icons, the metadata and the man
+// pages, and the desktop's own validators accept what they check.
+#include "InstalledTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace desktop_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool haveTool(const std::string& name) { return run({"sh", "-c", "command -v " + name}).code == 0; }
+
+// The line of a desktop entry that starts with `key=`, without the key.
+std::string entryValue(const fs::path& entry, const std::string& key)
+{
+    std::istringstream in(readFile(entry));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return {};
+}
+
+class StagedInstall : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(tree.ok()) << tree.installLog().out << tree.installLog().err; }
+    fs::path at(const std::string& installed) const { return tree.onDisk(installed); }
+
+    InstalledTree tree{true, "/usr"};
+};
+
+TEST_F(StagedInstall, LaysOutTheInstallFolderAndTheLaunchers)
+{
+    for (const char* file : {"Pelmora", "Manager", "pelmora-reg", "pelmora-run"}) {
+        const fs::path path = at("/usr/lib/pelmora/") / file;
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        EXPECT_EQ(access(path.c_str(), X_OK), 0) << path;
+    }
+    EXPECT_GT(fs::file_size(at("/usr/lib/pelmora/confirmation.wav")), 1000u);
+
+    // Relative links, so the tree works wherever DESTDIR put it, each to its program.
+    const struct {
+        const char* launcher;
+        const char* program;
+    } launchers[] = {{"pelmora", "Pelmora"}, {"pelmora-manager", "Manager"}, {"pelmora-reg", "pelmora-reg"}};
+    for (const auto& l : launchers) {
+        const fs::path link = at("/usr/bin/") / l.launcher;
+        ASSERT_TRUE(fs::is_symlink(link)) << link;
+        EXPECT_EQ(fs::read_symlink(link), fs::path("../lib/pelmora") / l.program);
+        EXPECT_EQ(fs::canonical(link), fs::canonical(at("/usr/lib/pelmora/") / l.program));
+    }
+    for (const char* page : {"pelmora", "pelmora-manager", "pelmora-reg", "pelmora-run"})
+        EXPECT_TRUE(fs::is_regular_file(at("/usr/share/man/man1/") / (std::string(page) + ".1.gz"))) << page;
+    EXPECT_TRUE(fs::is_regular_file(at("/usr/share/doc/pelmora/copyright")));
+}
+
+TEST_F(StagedInstall, EntriesNameTheInstalledProgramsAndValidate)
+{
+    const fs::path tray = at("/usr/share/applications/org.example.Pelmora.desktop");
+    const fs::path manager = at("/usr/share/applications/org.example.Pelmora.Manager.desktop");
+    const fs::path autostart = at("/etc/xdg/autostart/pelmora-run.desktop");
+    EXPECT_EQ(entryValue(tray, "Exec"), "/usr/bin/pelmora");
+    EXPECT_EQ(entryValue(manager, "Exec"), "/usr/bin/pelmora-manager");
+    EXPECT_EQ(entryValue(autostart, "Exec"), "/usr/lib/pelmora/pelmora-run");
+    EXPECT_EQ(entryValue(manager, "Categories"), "Qt;Settings;System;");
+    for (const fs::path& entry : {tray, manager}) {
+        const std::string keywords = entryValue(entry, "Keywords");
+        for (const char* word : {"memory;", "RAM;", "free;"})
+            EXPECT_NE(keywords.find(word), std::string::npos) << entry << ": " << keywords;
+        EXPECT_FALSE(entryValue(entry, "Comment").empty()) << entry;
+    }
+    EXPECT_EQ(entryValue(autostart, "NoDisplay"), "true");
+    EXPECT_EQ(entryValue(autostart, "TryExec"), "/usr/lib/pelmora/pelmora-run");
+
+    if (!haveTool("desktop-file-validate") || !haveTool("appstreamcli"))
+        GTEST_SKIP() << "desktop-file-utils or appstream is not installed";
+    for (const fs::path& entry : {tray, manager, autostart}) {
+        const Finished v = run({"desktop-file-validate", entry.string()});
+        EXPECT_EQ(v.code, 0) << entry << "\n" << v.out << v.err;
+        EXPECT_EQ(v.out.find("error"), std::string::npos) << v.out;
+    }
+    const Finished a = run({"appstreamcli", "validate", "--no-net",
+                            at("/usr/share/metainfo/org.example.Pelmora.metainfo.xml").string()});
+    EXPECT_EQ(a.code, 0) << a.out << a.err;
+}
+
+// The theme icons are the programs' own pictures: the tray monitor's at each size, the Manager's
+// scaled from its 32-pixel window icon.
+TEST_F(StagedInstall, IconsAtEachSizeFromTheProgramsPictures)
+{
+    for (int size : {16, 32, 48}) {
+        const fs::path dir = at("/usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps");
+        for (const char* name : {"pelmora.png", "pelmora-manager.png"}) {
+            const QImage image(QString::fromStdString((dir / name).string()));
+            ASSERT_FALSE(image.isNull()) << dir / name;
+            EXPECT_EQ(image.size(), QSize(size, size)) << dir / name;
+            EXPECT_TRUE(image.hasAlphaChannel()) << dir / name;
+        }
+        const QImage source(QString::fromStdString(std::string(std::getenv("PELMORA_SOURCE_DIR")) +
+                                                   "/tray/icons/MAINICON-" + std::to_string(size) + ".xpm"));
+        const QImage installed(QString::fromStdString((dir / "pelmora.png").string()));
+        EXPECT_EQ(installed.convertToFormat(QImage::Format_ARGB32), source.convertToFormat(QImage::Format_ARGB32))
+            << size;
+    }
+}
+
+// Every program answers --help and --version without starting anything (no settings are made), and
+// names an option it does not know.
+TEST_F(StagedInstall, CommandLineManners)
+{
+    for (const char* program : {"pelmora", "pelmora-manager", "pelmora-reg", "../lib/pelmora/pelmora-run"}) {
+        const std::string path = at("/usr/bin/").string() + program;
+        const auto env = tree.environment({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        const Finished help = run({path, "--help"}, env, "/", 20s);
+        EXPECT_EQ(help.code, 0) << program << help.err;
+        const std::string name = fs::path(program).filename();
+        EXPECT_NE(help.out.find("Usage"), std::string::npos) << program << help.out;
+        EXPECT_NE(help.out.find(name + " "), std::string::npos) << program << help.out;
+        const Finished version = run({path, "--version"}, env, "/", 20s);
+        EXPECT_EQ(version.code, 0) << program << version.err;
+        EXPECT_EQ(version.out, name + " (Pelmora) 1.0.0\n") << program;
+        const Finished wrong = run({path, "--frobnicate"}, env, "/", 20s);
+        EXPECT_EQ(wrong.code, 2) << program;
+        EXPECT_NE(wrong.err.find("--frobnicate"), std::string::npos) << program << wrong.err;
+    }
+    EXPECT_TRUE(fs::is_empty(tree.settings())) << "a program made settings while answering an option";
+}
+
+// Started through its launcher from another folder, the tray monitor records its install folder.
+TEST_F(StagedInstall, RecordsTheInstallFolderHoweverItIsStarted)
+{
+    const pid_t pid = spawn({at("/usr/bin/pelmora").string()}, tree.environment({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}),
+                            tree.root(), tree.root() / "pelmora.log");
+    std::string value;
+    const bool recorded = waitFor(
+        [&] {
+            value = tree.reg({"query", "HKCU\\Software\\Pelmora", "/v", "CurrentDir"}).out;
+            return value.find("REG_SZ") != std::string::npos;
+        },
+        30s);
+    EXPECT_TRUE(recorded) << readFile(tree.root() / "pelmora.log");
+    const std::string expected = "Z:" + tree.installFolder().string();
+    std::string windows = expected;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    EXPECT_NE(value.find(windows), std::string::npos) << value;
+    EXPECT_EQ(cwdOf(pid), tree.installFolder());
+    end(pid);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The log-on runner on a fresh settings prefix, with the installed tree: what it starts from the Run
+// keys, how, and what it says about entries it cannot start. Small probe scripts stand in for programs
+// where the path is the point; the first case starts the real tray monitor as the Manager names it.
+#include "Desktop.h"
+#include "InstalledTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace desktop_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char MachineRun[] = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char UserRun[] = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+std::string windowsPath(const fs::path& path)
+{
+    std::string s = "Z:" + path.string();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tree.ok()) << tree.installLog().out << tree.installLog().err;
+        // The store exists as after the programs' first run: provisioned, with an empty Run key.
+        ASSERT_EQ(tree.reg({"query", MachineRun}).code, 0);
+    }
+    void TearDown() override
+    {
+        for (pid_t pid : probes)
+            end(pid);
+    }
+
+    // A program in `folder` that writes its folder and arguments beside itself, then stays running.
+    fs::path probe(const fs::path& folder, const std::string& name = "probe")
+    {
+        fs::create_directories(folder);
+        const fs::path path = folder / name;
+        std::ofstream(path) << "#!/bin/sh\n"
+                               "pwd > \"$0.cwd\"\n"
+                               "printf '%s\\n' \"$@\" > \"$0.args\"\n"
+                               "echo $$ > \"$0.pid\"\n"
+                               "exec sleep 300\n";
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+    // Waits until the probe has run; its pid.
+    pid_t probeRan(const fs::path& path)
+    {
+        const fs::path pidFile = path.string() + ".pid";
+        if (!waitFor([&] { return readFile(pidFile).find('\n') != std::string::npos; }, 20s))
+            return -1;
+        const pid_t pid = std::stoi(readFile(pidFile));
+        probes.push_back(pid);
+        return pid;
+    }
+    void add(const char* key, const std::string& name, const std::string& data, const char* type = "REG_SZ")
+    {
+        const Finished r = tree.reg({"add", key, "/v", name, "/t", type, "/d", data, "/f"});
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+    }
+    // The runner as a log-on starts it: its own folder is not its current directory.
+    Finished logOn() const { return run({(tree.installFolder() / "pelmora-run").string()}, tree.environment(), "/", 30s); }
+
+    InstalledTree tree;
+    std::vector<pid_t> probes;
+};
+
+// The entry the Manager writes ("CurrentDir" + "\Pelmora.exe") starts the real tray monitor, which
+// outlives the runner and runs in its install folder.
+TEST_F(Runner, StartsTheTrayMonitorAsTheManagerNamesIt)
+{
+    add(MachineRun, "Pelmora", windowsPath(tree.installFolder()) + "\\Pelmora.exe");
+    const Finished r = run({(tree.installFolder() / "pelmora-run").string()},
+                           tree.environment({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}), "/", 30s);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<pid_t> running;
+    ASSERT_TRUE(waitFor([&] { return !(running = tree.running("Pelmora")).empty(); }, 20s));
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_EQ(cwdOf(running[0]), tree.installFolder());
+    EXPECT_TRUE(tree.running("pelmora-run").empty());
+}
+
+// Paths with blanks, quotes, ";" and "$()" are started as they are, never through a shell: quoted or
+// not, in either Run key.
+TEST_F(Runner, StartsOddPathsLiterally)
+{
+    // Unquoted, as Windows paths are written: blanks, quotes, ";", "$()" and backquotes in the names,
+    // and a program planted at the text before the first blank.
+    const fs::path odd = tree.root() / "odd \"dir\"; $(touch PWNED) `touch PWNED2`";
+    const fs::path a = probe(odd / "my apps", "first");
+    const fs::path decoy = probe(tree.root(), "odd");
+    // Quoted, with arguments that a shell would act on.
+    const fs::path spaced = tree.root() / "my $(touch PWNED) apps; x";
+    const fs::path b = probe(spaced, "second");
+    add(MachineRun, "First", windowsPath(a) + ".exe");
+    add(UserRun, "Second", "\"" + windowsPath(b) + ".exe\" one \"two words\" $(id);");
+
+    const Finished r = logOn();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_GT(probeRan(a), 0) << r.err;
+    ASSERT_GT(probeRan(b), 0) << r.err;
+    EXPECT_EQ(readFile(a.string() + ".cwd"), (odd / "my apps").string() + "\n");
+    EXPECT_EQ(readFile(a.string() + ".args"), "\n");
+    EXPECT_EQ(readFile(b.string() + ".cwd"), spaced.string() + "\n");
+    EXPECT_EQ(readFile(b.string() + ".args"), "one\ntwo words\n$(id);\n");
+    EXPECT_FALSE(fs::exists(decoy.string() + ".pid"));
+    for (const fs::path& dir : {fs::path("/"), odd, spaced, tree.root()})
+        EXPECT_FALSE(fs::exists(dir / "PWNED") || fs::exists(dir / "PWNED2")) << dir;
+    // Started in a session of their own, the programs do not end with the runner's.
+    EXPECT_EQ(getsid(probes[0]), probes[0]);
+}
+
+// Entries that cannot be started are named on standard error, one line each; the others still start
+// and the runner ends with 0.
+TEST_F(Runner, NamesEntriesItCannotStart)
+{
+    const fs::path good = probe(tree.root() / "good");
+    add(MachineRun, "Missing", windowsPath(tree.root() / "nowhere" / "Missing.exe"));
+    add(MachineRun, "Number", "1", "REG_DWORD");
+    add(MachineRun, "Foreign", "Q:\\nothing\\here.exe");
+    add(UserRun, "Good", windowsPath(good) + ".exe");
+
+    const Finished r = logOn();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_GT(probeRan(good), 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    for (const char* name : {"\"Missing\"", "\"Number\"", "\"Foreign\""})
+        EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not a command line"), std::string::npos) << r.err;
+}
+
+TEST_F(Runner, EmptyOrMissingKeysAndADamagedStoreStartNothing)
+{
+    // An empty key (as provisioned), then no Run key at all.
+    Finished r = logOn();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.err.find("no entries"), std::string::npos) << r.err;
+    ASSERT_EQ(tree.reg({"delete", MachineRun, "/f"}).code, 0);
+    r = logOn();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+
+    // A store that is not a database: said once, and left exactly as it was.
+    const fs::path store = tree.settings() / "registry.db";
+    for (const char* extra : {"-wal", "-shm"})
+        fs::remove(store.string() + extra);
+    std::ofstream(store, std::ios::trunc) << "not a database";
+    r = logOn();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(readFile(store), "not a database");
+
+    // No store at all (a user who never ran the programs): nothing is made for it.
+    fs::remove(store);
+    r = logOn();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(store));
+}
+
+// In a session with a display, the entries wait for the notification area, as they start after the
+// taskbar: the tray monitor would find no place for its icon before it.
+TEST_F(Runner, WaitsForTheNotificationArea)
+{
+    if (!testing_machine::Desktop::toolsInstalled())
+        GTEST_SKIP() << "Xvfb or trayer is not installed";
+    const fs::path program = probe(tree.root() / "tray-waiter");
+    add(MachineRun, "Waiter", windowsPath(program) + ".exe");
+    testing_machine::Desktop desktop;
+    const fs::path trace = tree.root() / "runner.trace";
+    const pid_t runner = desktop.start(tree.installFolder() / "pelmora-run", {}, "/",
+                                       tree.environment({{"PELMORA_TRACE", trace.string()}}),
+                                       tree.root() / "runner.log");
+    // The runner has read both keys (the user's is the last it opens) and waits: for a while nothing is
+    // started (a bounded wait, as any check that something does not happen).
+    ASSERT_TRUE(waitFor([&] { return readFile(trace).find("RegOpenKeyExA(0x80000001") != std::string::npos; }, 20s))
+        << readFile(trace);
+    EXPECT_FALSE(waitFor([&] { return readFile(trace).find("WinExec(") != std::string::npos; }, 1s));
+    EXPECT_TRUE(desktop.running(runner));
+    EXPECT_FALSE(fs::exists(program.string() + ".pid"));
+
+    desktop.startTrayHost();
+    EXPECT_EQ(desktop.wait(runner, 20s), 0) << readFile(tree.root() / "runner.log");
+    EXPECT_GT(probeRan(program), 0);
+    EXPECT_EQ(readFile(tree.root() / "runner.log"), "");
+}
+
+}  // namespace
