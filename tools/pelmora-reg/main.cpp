@@ -44,11 +44,6 @@ constexpr char Usage[] = R"(Usage:
 KEY is HKCU\path or HKLM\path (or HKEY_CURRENT_USER\path, HKEY_LOCAL_MACHINE\path).
 )";
 
-#ifndef PELMORA_VERSION
-#define PELMORA_VERSION "1.0"
-#endif
-constexpr char Version[] = PELMORA_VERSION;
-
 // The tray monitor's and the Manager's key under HKEY_CURRENT_USER.
 constexpr char SettingsKey[] = "Software\\Pelmora";
 
@@ -57,6 +52,7 @@ constexpr char NotFound[] = "The system was unable to find the specified registr
 
 struct Failure {
     std::string message;
+    int exitCode = 1;  // 2 for an unknown switch, as for an unknown option
 };
 
 [[noreturn]] void fail(const std::string& message) { throw Failure{message}; }
@@ -318,7 +314,7 @@ Options parseOptions(const std::vector<std::string>& args)
         } else if (sw == "Y") {
             o.overwriteFile = true;
         } else if (isSwitch(a)) {
-            fail("Invalid switch \"" + a + "\".\n" + std::string(Usage));
+            throw Failure{"Invalid switch \"" + a + "\".\n" + std::string(Usage), 2};
         } else {
             o.positional.push_back(a);
         }
@@ -567,10 +563,6 @@ int main(int argc, char** argv)
         (args.empty() ? std::cerr : std::cout) << Usage;
         return args.empty() ? 1 : 0;
     }
-    if (args[0] == "--version") {
-        std::cout << "pelmora-reg " << Version << '\n';
-        return 0;
-    }
     const std::string command = upper(args[0]);
     args.erase(args.begin());
 
@@ -619,7 +611,7 @@ int main(int argc, char** argv)
         return rc;
     } catch (const Failure& f) {
         std::cerr << "ERROR: " << f.message << '\n';
-        return 1;
+        return f.exitCode;
     } catch (const std::exception& e) {
         std::cerr << "ERROR: " << e.what() << '\n';
         return 1;
