@@ -130,9 +130,8 @@ std::optional<std::string> findEntry(const fs::path& dir, std::string_view name)
     return std::nullopt;
 }
 
-// Creates `dir` (and missing parents) with mode 0700. A folder that already exists keeps its mode: it
-// may be one the user chose and shares on purpose.
-bool makeFolder(const fs::path& dir, std::string& error)
+// Creates `dir` (and missing parents) with mode 0700. A parent that already exists is left as it is.
+bool createFolder(const fs::path& dir, std::string& error)
 {
     struct stat st;
     if (::stat(dir.c_str(), &st) == 0) {
@@ -141,7 +140,7 @@ bool makeFolder(const fs::path& dir, std::string& error)
         error = "The folder " + dir.string() + " cannot be made: a file of that name is in the way";
         return false;
     }
-    if (dir.has_parent_path() && dir.parent_path() != dir && !makeFolder(dir.parent_path(), error))
+    if (dir.has_parent_path() && dir.parent_path() != dir && !createFolder(dir.parent_path(), error))
         return false;
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         error = "The folder " + dir.string() + " cannot be made: " + std::strerror(errno);
@@ -149,6 +148,26 @@ bool makeFolder(const fs::path& dir, std::string& error)
     }
     // mkdir's mode passes through the umask, which may only take bits away; set it exactly anyway.
     ::chmod(dir.c_str(), 0700);
+    return true;
+}
+
+// A folder of the prefix, private to its user: made with mode 0700, or, when it is there already and
+// the user's own, tightened to 0700 (the settings and SYSTEM.INI are nobody else's to read or
+// change). A folder of another user is refused: its owner could change the machine under us.
+bool makePrivateFolder(const fs::path& dir, std::string& error)
+{
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return createFolder(dir, error);
+    if (st.st_uid != ::geteuid()) {
+        error = "The folder " + dir.string() + " belongs to another user (uid " + std::to_string(st.st_uid) +
+                "); the programs keep their settings only in a folder of your own (set PELMORA_PREFIX to one)";
+        return false;
+    }
+    if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
+        error = "The folder " + dir.string() + " cannot be made private: " + std::strerror(errno);
+        return false;
+    }
     return true;
 }
 
@@ -270,14 +289,14 @@ fs::path Prefix::runDir() const
 bool Prefix::ensure(std::string& error) const
 {
     for (const fs::path& dir : {m_root, driveC(), runDir()}) {
-        if (!makeFolder(dir, error))
+        if (!makePrivateFolder(dir, error))
             return false;
     }
     // The Windows directory may exist under another case ("WINDOWS" made by hand); use that one.
     fs::path windows = windowsDir();
     if (auto existing = findEntry(driveC(), kWindowsFolder))
         windows = driveC() / *existing;
-    if (!makeFolder(windows, error))
+    if (!makePrivateFolder(windows, error))
         return false;
     return provisionSystemIni(windows, error);
 }

@@ -23,8 +23,9 @@ public:
     std::filesystem::path runDir() const;         // root/run: per-process registrations
 
     // Creates the folders (mode 0700) and the files a fresh machine has (SYSTEM.INI). The registry's
-    // provisioning is the store's (see host/Provision.h). False with a reason when the prefix cannot be
-    // made.
+    // provisioning is the store's (see host/Provision.h). A folder of the prefix that exists already is
+    // tightened to 0700 when it is the user's own and refused when it is another user's. False with a
+    // reason when the prefix cannot be made.
     bool ensure(std::string& error) const;
 
     // "Z:\usr\lib\pelmora" for /usr/lib/pelmora; "C:\WINDOWS" for windowsDir(). A host path inside the

@@ -29,7 +29,18 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
     sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            # Nobody here can install them: say what is missing and how root installs it.
+            {
+                echo "setup.sh: these Debian packages are missing: ${missing[*]}"
+                echo "Install them as root, then run this again:"
+                echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+            } >&2
+            exit 1
+        fi
+        sudo="sudo"
+    fi
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -1,12 +1,8 @@
 // meminfo: "Name:   12345 kB" lines, read with one pread from offset 0 per query.
 #include "host/Memory.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform::host {
 
@@ -42,16 +38,7 @@ bool parseKilobytes(const char* p, const char* end, std::uint64_t& bytes)
 
 }  // namespace
 
-HostMemoryInfo::HostMemoryInfo(std::filesystem::path procDir) : m_file(std::move(procDir) / "meminfo")
-{
-    m_fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
-}
-
-HostMemoryInfo::~HostMemoryInfo()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+HostMemoryInfo::HostMemoryInfo(std::filesystem::path procDir) : m_file(std::move(procDir), "meminfo") {}
 
 std::filesystem::path HostMemoryInfo::procDir()
 {
@@ -98,28 +85,25 @@ bool HostMemoryInfo::parse(const char* text, std::size_t size, MemoryFigures& fi
 
 bool HostMemoryInfo::query(MemoryFigures& figures)
 {
-    if (m_fd < 0) {
-        // The file was missing when we started; it may be there now (a test folder being filled).
-        m_fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0)
-            return false;
-    }
     // meminfo is about 1.5 kB; one pread from offset 0 takes it whole (a short read is the end: a
     // second read of a proc file would have the kernel write it all again). Our lines come first, so a
     // larger file (a test's) is read only as far as the buffer goes, up to its last whole line.
     char buffer[8192];
-    ssize_t n;
-    do {
-        n = ::pread(m_fd, buffer, sizeof buffer, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0)
+    const ssize_t n = m_file.readFromStart(buffer, sizeof buffer);
+    if (n < 0) {
+        m_file.reportOnce();
         return false;
+    }
     std::size_t size = static_cast<std::size_t>(n);
     if (size == sizeof buffer) {
         while (size > 0 && buffer[size - 1] != '\n')
             --size;
     }
-    return parse(buffer, size, figures);
+    if (!parse(buffer, size, figures)) {
+        m_file.reportOnce("no readable MemTotal line");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform::host

@@ -1,6 +1,7 @@
 // Memory figures from the kernel's meminfo.
 #pragma once
 
+#include "host/ProcFile.h"
 #include "services/System.h"
 
 #include <filesystem>
@@ -9,14 +10,12 @@ namespace platform::host {
 
 // Reads `meminfo` from a proc folder: MemTotal, MemFree, MemAvailable, SwapTotal and SwapFree. The
 // file stays open and is read again from its start on each query (the tray monitor asks every
-// second), so a query costs one pread and a short scan. A test folder's meminfo is therefore to be
-// rewritten in place; a file renamed over it is not seen until the list is made again.
+// second), so a query costs one pread and a short scan. In a PELMORA_PROC folder a meminfo renamed
+// over the old one is read from the next query on (see ProcFile). A file that cannot be read or holds
+// no figures is reported on standard error once.
 class HostMemoryInfo : public MemoryInfo {
 public:
     explicit HostMemoryInfo(std::filesystem::path procDir);
-    ~HostMemoryInfo() override;
-    HostMemoryInfo(const HostMemoryInfo&) = delete;
-    HostMemoryInfo& operator=(const HostMemoryInfo&) = delete;
 
     // $PELMORA_PROC when set (a folder holding meminfo and stat, for tests and demonstrations), else
     // /proc.
@@ -31,8 +30,7 @@ public:
     static bool parse(const char* text, std::size_t size, MemoryFigures& figures);
 
 private:
-    std::filesystem::path m_file;
-    int m_fd = -1;
+    ProcFile m_file;
 };
 
 }  // namespace platform::host

@@ -1,6 +1,5 @@
 #include "host/PerformanceData.h"
 
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -273,13 +272,7 @@ std::vector<BYTE> buildBlock(const std::vector<CpuIdle>& cpus, bool withObject)
 
 }  // namespace
 
-HostPerformanceData::HostPerformanceData(std::filesystem::path procDir) : m_file(std::move(procDir) / "stat") {}
-
-HostPerformanceData::~HostPerformanceData()
-{
-    if (m_fd >= 0)
-        close(m_fd);
-}
+HostPerformanceData::HostPerformanceData(std::filesystem::path procDir) : m_file(std::move(procDir), "stat") {}
 
 LONG HostPerformanceData::openKey(std::string_view path)
 {
@@ -288,19 +281,16 @@ LONG HostPerformanceData::openKey(std::string_view path)
 
 bool HostPerformanceData::readStat()
 {
-    if (m_fd < 0) {
-        m_fd = open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0)
-            return false;
-    }
     if (m_text.empty())
         m_text.resize(16384);
     // The processor lines must come from one read, one snapshot: when they do not fit, read again
     // into a larger buffer, from the start.
     for (;;) {
-        const ssize_t got = pread(m_fd, m_text.data(), m_text.size(), 0);
-        if (got < 0)
+        const ssize_t got = m_file.readFromStart(m_text.data(), m_text.size());
+        if (got < 0) {
+            m_file.reportOnce();
             return false;
+        }
         m_textLength = static_cast<std::size_t>(got);
         if (m_textLength < m_text.size() || holdsAllCpuLines(std::string_view(m_text.data(), m_textLength)))
             return true;
@@ -320,8 +310,10 @@ LONG HostPerformanceData::queryValue(std::string_view keyPath, std::string_view 
     if (!readStat())
         return ERROR_CANTREAD;
     const std::vector<CpuIdle> cpus = parseStat(std::string_view(m_text.data(), m_textLength));
-    if (cpus.empty())
+    if (cpus.empty()) {
+        m_file.reportOnce("no readable \"cpu\" line");
         return ERROR_CANTREAD;
+    }
     const std::vector<BYTE> block = buildBlock(cpus, wantsProcessorObject(name));
 
     if (type)

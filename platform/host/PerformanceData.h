@@ -3,6 +3,7 @@
 // little-endian).
 #pragma once
 
+#include "host/ProcFile.h"
 #include "services/Registry.h"
 
 #include <cstdint>
@@ -22,12 +23,10 @@ namespace platform::host {
 // a whole. Idle time is idle plus iowait.
 class HostPerformanceData : public DynamicRegistryRoot {
 public:
-    // Reads `stat` from `procDir` ($PELMORA_PROC or /proc); the file is opened on the first query and
-    // kept open, and read again from its start for each block.
+    // Reads `stat` from `procDir` ($PELMORA_PROC or /proc); the file is kept open and read again from
+    // its start for each block (see ProcFile). A file that cannot be read or holds no processor lines
+    // is reported on standard error once.
     explicit HostPerformanceData(std::filesystem::path procDir);
-    ~HostPerformanceData() override;
-    HostPerformanceData(const HostPerformanceData&) = delete;
-    HostPerformanceData& operator=(const HostPerformanceData&) = delete;
 
     // The root itself (empty path) is the only key.
     LONG openKey(std::string_view path) override;
@@ -40,8 +39,7 @@ public:
 private:
     bool readStat();
 
-    std::filesystem::path m_file;
-    int m_fd = -1;
+    ProcFile m_file;
     std::vector<char> m_text;  // room for the processor lines of `stat`; grows when they do not fit
     std::size_t m_textLength = 0;
     std::mutex m_lock;

@@ -4,8 +4,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <random>
+
+#include <signal.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -61,6 +65,8 @@ struct Line {
     bool ended = false;          // the line ends in "\n"; a lone "\r" at the end of the file is no line end
     std::string_view name;
     std::size_t valueBegin = 0, valueEnd = 0;  // the value's trimmed bytes (keys only)
+    std::size_t replaceEnd = 0;  // where a new value ends what it replaces: valueEnd, or the line's end
+                                 // for a blank value
     bool hasLineEnd() const { return ended; }
 };
 
@@ -124,12 +130,12 @@ private:
         const std::size_t eqAt = static_cast<std::size_t>(text.data() - m_text.data()) + eq;
         const std::string_view value = trim(m_text.substr(eqAt + 1, line.contentEnd - eqAt - 1));
         if (value.empty()) {
-            // The new value of a blank one replaces everything after '='.
-            line.valueBegin = eqAt + 1;
-            line.valueEnd = line.contentEnd;
+            // A blank value reads as empty; a new value replaces everything after '='.
+            line.valueBegin = line.valueEnd = eqAt + 1;
+            line.replaceEnd = line.contentEnd;
         } else {
             line.valueBegin = static_cast<std::size_t>(value.data() - m_text.data());
-            line.valueEnd = line.valueBegin + value.size();
+            line.valueEnd = line.replaceEnd = line.valueBegin + value.size();
         }
     }
 
@@ -264,7 +270,7 @@ bool setKey(std::string& text, std::string_view section, std::string_view key, s
             if (inside && line.kind == Line::Key && iequals(line.name, key)) {
                 if (std::string_view(text).substr(line.valueBegin, line.valueEnd - line.valueBegin) == value)
                     return false;
-                text.replace(line.valueBegin, line.valueEnd - line.valueBegin, value);
+                text.replace(line.valueBegin, line.replaceEnd - line.valueBegin, value);
                 return true;
             }
         }
@@ -400,6 +406,96 @@ int createTemporary(const fs::path& dir, const std::string& name, fs::path& temp
     return -1;
 }
 
+// The pid in the name of one of our temporary files of `name` (".<name>.<pid>.<n>.<hex>.tmp"), or 0.
+pid_t temporaryOwner(std::string_view entry, std::string_view name)
+{
+    const std::string_view head = ".", tail = ".tmp";
+    if (entry.size() <= head.size() + name.size() + 1 + tail.size() || entry.substr(0, 1) != head ||
+        entry.substr(1, name.size()) != name || entry[1 + name.size()] != '.' ||
+        entry.substr(entry.size() - tail.size()) != tail)
+        return 0;
+    std::string_view rest = entry.substr(2 + name.size(), entry.size() - 2 - name.size() - tail.size());
+    // "<pid>.<counter>.<8 hex digits>"
+    const std::size_t dot1 = rest.find('.'), dot2 = rest.rfind('.');
+    if (dot1 == std::string_view::npos || dot1 == dot2 || dot1 == 0 || dot1 > 9 || rest.size() - dot2 != 9)
+        return 0;
+    const std::string_view counter = rest.substr(dot1 + 1, dot2 - dot1 - 1), random = rest.substr(dot2 + 1);
+    auto all = [](std::string_view text, const char* digits) {
+        return !text.empty() && text.find_first_not_of(digits) == std::string_view::npos;
+    };
+    if (!all(counter, "0123456789") || !all(random, "0123456789abcdef"))
+        return 0;
+    pid_t pid = 0;
+    for (char c : rest.substr(0, dot1)) {
+        if (c < '0' || c > '9')
+            return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+// When the process `pid` started, on the wall clock; false when it cannot be told.
+bool processStart(pid_t pid, timespec& start)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const std::optional<std::string> stat = readFile(path);
+    if (!stat)
+        return false;
+    // The fields after the command name (which may hold blanks and parentheses); starttime, in clock
+    // ticks since boot, is the 20th of them.
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::size_t at = close + 1;
+    unsigned long long ticks = 0;
+    for (int field = 0; field < 20; ++field) {
+        while (at < stat->size() && (*stat)[at] == ' ')
+            ++at;
+        const std::size_t end = stat->find(' ', at);
+        if (field == 19)
+            ticks = std::strtoull(stat->c_str() + at, nullptr, 10);
+        if (end == std::string::npos)
+            return field == 19;
+        at = end;
+    }
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    timespec boot{}, now{};
+    if (hz <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return false;
+    const double age = (boot.tv_sec + boot.tv_nsec / 1e9) - static_cast<double>(ticks) / hz;
+    const double started = (now.tv_sec + now.tv_nsec / 1e9) - age;
+    start.tv_sec = static_cast<time_t>(started);
+    start.tv_nsec = static_cast<long>((started - static_cast<double>(start.tv_sec)) * 1e9);
+    return true;
+}
+
+// Removes the temporary files of writers of `name` that died between making their temporary file and
+// renaming it over the INI file, called with the lock held. A file is removed only when its writer is
+// gone for certain: no process has its pid any more, or the process that has it now started more than
+// a second after the file was last written (the pid was given again; the second covers the clocks'
+// resolution). A live writer's file is never older than its own process, so it is never removed, with
+// or without the lock.
+void removeStaleTemporaries(const fs::path& dir, const std::string& name)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        const pid_t pid = temporaryOwner(entry, name);
+        if (pid <= 0)
+            continue;
+        struct stat st;
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        bool stale = ::kill(pid, 0) != 0 && errno == ESRCH;
+        timespec start{};
+        if (!stale && processStart(pid, start))
+            stale = st.st_mtim.tv_sec + 1 < start.tv_sec;
+        if (stale)
+            ::unlink(it->path().c_str());
+    }
+}
+
 // Read, edit and replace `file` under the lock. False with errno set when it cannot be written.
 bool rewrite(const fs::path& file, const Edit& edit)
 {
@@ -417,8 +513,9 @@ bool rewrite(const fs::path& file, const Edit& edit)
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string name = target.filename().string();
 
+    // A symbolic link planted as the lock file would have us create or lock a file elsewhere.
     const fs::path lockPath = dir / ("." + lowerName(name) + ".lock");
-    FdGuard lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    FdGuard lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0)
         return false;
     while (::flock(lock.get(), LOCK_EX) != 0) {
@@ -450,6 +547,7 @@ bool rewrite(const fs::path& file, const Edit& edit)
     if (!edit(text))
         return true;
 
+    removeStaleTemporaries(dir, name);
     fs::path temp;
     FdGuard out(createTemporary(dir, name, temp));
     if (out.get() < 0)

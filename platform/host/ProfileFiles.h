@@ -9,7 +9,8 @@ namespace platform::host {
 // edits the bytes of the one line concerned, so comments, blank lines, odd bytes and line ends
 // elsewhere stay as they were. A write holds an exclusive flock on a lock file beside the INI file
 // (".<name>.lock", the name in lower case) across its read, edit and replace, and replaces the file
-// by renaming a synced temporary file over it, so readers never see half a file. Writes refuse
+// by renaming a synced temporary file over it, so readers never see half a file; the temporary files
+// of writers that were killed meanwhile are removed by the next write. Writes refuse
 // (EINVAL) section or key names and values holding a line break, and keys that a read would take for
 // a section, a comment or another key ("[x", ";x", "a=b"): such text would plant lines of its own in
 // the file.

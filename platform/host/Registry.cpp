@@ -444,8 +444,23 @@ LONG SqliteRegistry::resolve(KeyId parent, std::string_view path, KeyId& key)
     return ERROR_SUCCESS;
 }
 
+// A write's own transaction; inside a caller's transaction a savepoint, which a failed write rolls
+// back without taking the caller's earlier writes with it.
+// SQLite itself rolls a transaction back on some failures (a full disk, an I/O error); the writes
+// after that must not land one by one as if they belonged to it.
+bool SqliteRegistry::transactionLost()
+{
+    return m_inTransaction && sqlite3_get_autocommit(m_db);
+}
+
 LONG SqliteRegistry::begin()
 {
+    if (transactionLost())
+        return ERROR_CANTWRITE;
+    if (m_inTransaction)
+        return sqlite3_exec(m_db, "SAVEPOINT write", nullptr, nullptr, nullptr) == SQLITE_OK
+                   ? ERROR_SUCCESS
+                   : storeError(sqlite3_extended_errcode(m_db), true);
     auto s = m_begin->use();
     const int rc = sqlite3_step(*s);
     return rc == SQLITE_DONE ? ERROR_SUCCESS : storeError(rc, true);
@@ -453,6 +468,13 @@ LONG SqliteRegistry::begin()
 
 LONG SqliteRegistry::commit()
 {
+    if (m_inTransaction) {
+        if (sqlite3_exec(m_db, "RELEASE write", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return ERROR_SUCCESS;
+        const LONG rc = storeError(sqlite3_extended_errcode(m_db), true);
+        rollback();
+        return rc;
+    }
     auto s = m_commit->use();
     const int rc = sqlite3_step(*s);
     if (rc == SQLITE_DONE)
@@ -465,8 +487,35 @@ void SqliteRegistry::rollback()
 {
     if (sqlite3_get_autocommit(m_db))
         return;
+    if (m_inTransaction) {
+        sqlite3_exec(m_db, "ROLLBACK TO write; RELEASE write", nullptr, nullptr, nullptr);
+        return;
+    }
     auto s = m_rollback->use();
     sqlite3_step(*s);
+}
+
+LONG SqliteRegistry::beginTransaction()
+{
+    std::lock_guard guard(m_lock);
+    if (m_inTransaction)
+        return ERROR_INVALID_PARAMETER;
+    const LONG rc = begin();
+    m_inTransaction = rc == ERROR_SUCCESS;
+    return rc;
+}
+
+LONG SqliteRegistry::endTransaction(bool commitAll)
+{
+    std::lock_guard guard(m_lock);
+    if (!m_inTransaction)
+        return ERROR_INVALID_PARAMETER;
+    m_inTransaction = false;
+    if (!commitAll) {
+        rollback();
+        return ERROR_SUCCESS;
+    }
+    return commit();
 }
 
 LONG SqliteRegistry::openKey(KeyId parent, std::string_view path, KeyId& key)
@@ -536,6 +585,8 @@ LONG SqliteRegistry::deleteKey(KeyId parent, std::string_view path)
         return rc;
     if (key == CurrentUserRoot || key == LocalMachineRoot)
         return ERROR_ACCESS_DENIED;
+    if (transactionLost())
+        return ERROR_CANTWRITE;
     // The subkeys and values go with it (ON DELETE CASCADE), within this one statement.
     auto s = m_deleteKey->use();
     sqlite3_bind_int64(*s, 1, key);
@@ -566,6 +617,8 @@ LONG SqliteRegistry::queryValue(KeyId key, std::string_view name, RegValue& valu
 LONG SqliteRegistry::setValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, std::size_t size)
 {
     std::lock_guard guard(m_lock);
+    if (transactionLost())
+        return ERROR_CANTWRITE;
     auto s = m_setValue->use();
     const std::string lname = fold(name);
     sqlite3_bind_int64(*s, 1, key);
@@ -587,6 +640,8 @@ LONG SqliteRegistry::setValue(KeyId key, std::string_view name, DWORD type, cons
 LONG SqliteRegistry::deleteValue(KeyId key, std::string_view name)
 {
     std::lock_guard guard(m_lock);
+    if (transactionLost())
+        return ERROR_CANTWRITE;
     {
         auto s = m_deleteValue->use();
         const std::string lname = fold(name);

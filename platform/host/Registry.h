@@ -16,8 +16,8 @@ namespace platform::host {
 
 // Keys and values live in two tables; names are found through a lower-case copy (ASCII case folding)
 // and keep the case they were created with. The database runs in WAL mode with a busy timeout, so
-// readers never wait for a writer and two writers take turns. Every write is one transaction: a value
-// is stored whole or not at all, and a process killed in the middle of a write leaves the store as it
+// readers never wait for a writer and two writers take turns. Every write is one transaction (or a
+// part of the caller's, see beginTransaction): a value is stored whole or not at all, and a process killed in the middle of a write leaves the store as it
 // was before that write. A key id stays unique for the life of the database, so an id whose key was
 // deleted answers ERROR_KEY_DELETED and never names another key.
 class SqliteRegistry : public RegistryStore {
@@ -47,6 +47,11 @@ public:
     LONG deleteValue(KeyId key, std::string_view name) override;
     LONG enumKey(KeyId key, DWORD index, std::string& name) override;
     LONG enumValue(KeyId key, DWORD index, RegValue& value) override;
+    // One IMMEDIATE transaction on this connection: it holds the database's write lock until it ends,
+    // and the writes of every thread of this process join it. Inside it a write of several steps
+    // (createKey) is a savepoint, so a failed write still undoes only itself.
+    LONG beginTransaction() override;
+    LONG endTransaction(bool commit) override;
 
 private:
     class Statement;
@@ -60,6 +65,7 @@ private:
     LONG findChild(KeyId parent, std::string_view lname, KeyId& child);
     LONG resolve(KeyId parent, std::string_view path, KeyId& key);
     LONG missingOr(KeyId key, LONG missing);
+    bool transactionLost();
     LONG begin();
     LONG commit();
     void rollback();
@@ -67,6 +73,7 @@ private:
     sqlite3* m_db;
     std::filesystem::path m_file;
     std::mutex m_lock;
+    bool m_inTransaction = false;  // a caller's transaction is open (beginTransaction)
     std::unique_ptr<Statement> m_findChild, m_keyExists, m_insertKey, m_deleteKey, m_queryValue, m_setValue,
         m_deleteValue, m_enumKey, m_enumValue, m_begin, m_commit, m_rollback, m_provisioned, m_markProvisioned;
 };

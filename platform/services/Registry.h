@@ -49,6 +49,20 @@ public:
     virtual LONG enumKey(KeyId key, DWORD index, std::string& name) = 0;
     virtual LONG enumValue(KeyId key, DWORD index, RegValue& value) = 0;
 
+    // Makes the writes that follow, up to endTransaction(), one write: they land together when it
+    // commits, and none of them lands when it does not or when the process dies before. Other
+    // processes see none of them until then, and their writes wait meanwhile as for any write.
+    // Transactions do not nest (ERROR_INVALID_PARAMETER); a store that cannot group its writes
+    // answers ERROR_CALL_NOT_IMPLEMENTED.
+    virtual LONG beginTransaction() { return ERROR_CALL_NOT_IMPLEMENTED; }
+    // Commits (`commit` true) or undoes the writes since beginTransaction(). A failed commit undoes
+    // them too. ERROR_INVALID_PARAMETER when no transaction is open.
+    virtual LONG endTransaction(bool commit)
+    {
+        (void)commit;
+        return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+
     // Whether the keys and values of a fresh machine are still to be added (host/Provision.h), and the
     // record that they have been, so that what a user deletes afterwards stays deleted. A store that
     // keeps no such record is provisioned each time it is asked to be.

@@ -74,7 +74,9 @@ DWORD copyString(std::string_view text, LPSTR buffer, DWORD size)
 }
 
 // Copies names as "a\0b\0\0". When they do not all fit, the last one that starts is cut and followed
-// by two NULs, and the result is size - 2, as Windows reports a list it had to cut.
+// by two NULs, and the result is size - 2, as Windows reports a list it had to cut. A name ends at a
+// NUL byte in the file, as a C string does, and an empty name ("[]") is left out: either would end
+// the list early for its reader, hiding the names after it.
 DWORD copyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size)
 {
     if (size < 2) {
@@ -82,7 +84,10 @@ DWORD copyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size)
         return 0;
     }
     std::size_t at = 0;
-    for (const std::string& name : names) {
+    for (const std::string& whole : names) {
+        const std::string_view name = std::string_view(whole).substr(0, whole.find('\0'));
+        if (name.empty())
+            continue;
         if (at + name.size() + 1 <= size - 1) {
             std::memcpy(buffer + at, name.data(), name.size());
             at += name.size();

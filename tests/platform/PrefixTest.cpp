@@ -76,6 +76,40 @@ TEST(PrefixEnsure, MakesPrivateFoldersWhateverTheUmask)
     EXPECT_EQ(prefix.windowsDir(), prefix.root() / "drive_c" / "windows");
 }
 
+// Folders that exist already (made by hand, or by an older version) are the user's private ones too;
+// the folder above the prefix is left as it is.
+TEST(PrefixEnsure, TightensTheUsersOwnFoldersThatOthersMayEnter)
+{
+    TempDir dir;
+    const platform::Prefix prefix(dir.path() / "prefix");
+    for (const fs::path& p : {prefix.root(), prefix.driveC(), prefix.windowsDir(), prefix.runDir()}) {
+        fs::create_directories(p);
+        ASSERT_EQ(::chmod(p.c_str(), 0777), 0);
+    }
+    ::chmod(dir.path().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(prefix.ensure(error)) << error;
+    for (const fs::path& p : {prefix.root(), prefix.driveC(), prefix.windowsDir(), prefix.runDir()})
+        EXPECT_EQ(modeOf(p), 0700u) << p;
+    EXPECT_EQ(modeOf(dir.path()), 0755u);
+}
+
+TEST(PrefixEnsure, RefusesAFolderOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    TempDir dir;
+    const platform::Prefix prefix(dir.path() / "prefix");
+    fs::create_directories(prefix.root());
+    ASSERT_EQ(::chmod(prefix.root().c_str(), 0777), 0);
+    ASSERT_EQ(::chown(prefix.root().c_str(), 65534, 65534), 0);
+    std::string error;
+    EXPECT_FALSE(prefix.ensure(error));
+    EXPECT_NE(error.find(prefix.root().string() + " belongs to another user"), std::string::npos) << error;
+    EXPECT_EQ(modeOf(prefix.root()), 0777u);
+    EXPECT_FALSE(fs::exists(prefix.driveC()));
+}
+
 TEST(PrefixEnsure, FailsWithAReasonWhenAFileIsInTheWay)
 {
     TempDir dir;

@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using platform::Hive;
 using platform::RegValue;
 using platform::host::SqliteRegistry;
@@ -63,6 +67,19 @@ protected:
     Outcome tool(std::vector<std::string> args, const fs::path& prefix = {})
     {
         const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
+        const pid_t child = start(std::move(args), prefix, out, err);
+        Outcome run;
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+            run.code = WEXITSTATUS(status);
+        run.out = readText(out);
+        run.err = readText(err);
+        return run;
+    }
+
+    // Starts the tool and returns at once: the child's pid, its output going to `out` and `err`.
+    pid_t start(std::vector<std::string> args, const fs::path& prefix, const fs::path& out, const fs::path& err)
+    {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             if (std::strncmp(*e, "PELMORA_", 8) != 0)
@@ -88,13 +105,7 @@ protected:
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
-        Outcome run;
-        int status = 0;
-        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-            run.code = WEXITSTATUS(status);
-        run.out = readText(out);
-        run.err = readText(err);
-        return run;
+        return child;
     }
 
     std::unique_ptr<SqliteRegistry> openStore(const fs::path& prefix = {})
@@ -331,6 +342,20 @@ TEST_F(RegToolTest, ErrorsExitNonZeroAndWriteNothing)
     const fs::path badRoot = m_dir / "root.reg";
     writeText(badRoot, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Pelmora]\n\"Written\"=dword:00000001\n"
                        "[HKEY_CLASSES_ROOT\\x]\n");
+    // Only the end of the file shows that it cannot be imported; what comes before must not land.
+    const fs::path deleteRoot = m_dir / "delete-root.reg";
+    writeText(deleteRoot, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Pelmora\\Sub]\n\"Written\"=dword:00000001\n"
+                          "[-HKEY_CURRENT_USER]\n");
+    // A NUL would cut the name (or the string) where the registry functions read it.
+    const fs::path nulValueName = m_dir / "nul-value.reg";
+    writeText(nulValueName, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Pelmora]\n"
+                            "\"Written\"=dword:00000001\n\"Writ\0ten\"=dword:00000002\n"s);
+    const fs::path nulKeyName = m_dir / "nul-key.reg";
+    writeText(nulKeyName, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Pelmora]\n"
+                          "\"Written\"=dword:00000001\n[HKEY_CURRENT_USER\\Software\\Pel\0mora\\Sub]\n"s);
+    const fs::path nulString = m_dir / "nul-string.reg";
+    writeText(nulString, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Pelmora]\n"
+                         "\"Written\"=dword:00000001\n\"Music\"=\"a\0b\"\n"s);
 
     const struct {
         std::vector<std::string> args;
@@ -353,6 +378,12 @@ TEST_F(RegToolTest, ErrorsExitNonZeroAndWriteNothing)
         {{"import", bad.string()}, "line 5"},
         {{"import", notReg.string()}, "REGEDIT4"},
         {{"import", badRoot.string()}, "line 5"},
+        {{"import", deleteRoot.string()}, "line 5: a root key cannot be deleted"},
+        {{"import", nulValueName.string()}, "line 5: a value name cannot hold a NUL byte"},
+        {{"import", nulKeyName.string()}, "line 5: a key name cannot hold a NUL byte"},
+        {{"import", nulString.string()}, "line 5: cannot read the data of \"Music\""},
+        {{"query", "HKCU\\Software", "/zz"}, "Invalid switch \"/zz\""},
+        {{"export", "HKCU\\Software\\Pelmora", (m_dir / "out.reg").string(), "-q"}, "Invalid switch \"-q\""},
         {{"import", (m_dir / "missing.reg").string()}, "Cannot read"},
         {{"export", "HKCU\\Software\\Nothing", (m_dir / "out.reg").string()}, "unable to find"},
     };
@@ -367,9 +398,93 @@ TEST_F(RegToolTest, ErrorsExitNonZeroAndWriteNothing)
         }
     }
     EXPECT_FALSE(fs::exists(m_dir / "out.reg"));
+    // The settings key is there, as the programs make it, and empty.
     auto store = openStore();
     KeyId key = 0;
-    EXPECT_EQ(store->openKey(store->rootKey(Hive::CurrentUser), "Software\\Pelmora", key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(store->openKey(store->rootKey(Hive::CurrentUser), "Software\\Pelmora", key), ERROR_SUCCESS);
+    RegValue value;
+    std::string subkey;
+    EXPECT_EQ(store->enumValue(key, 0, value), ERROR_NO_MORE_ITEMS) << value.name;
+    EXPECT_EQ(store->enumKey(key, 0, subkey), ERROR_NO_MORE_ITEMS) << subkey;
+}
+
+TEST_F(RegToolTest, TheReadmeExamplesWorkOnANewPrefix)
+{
+    const Outcome query = tool({"query", "HKCU\\Software\\Pelmora"});
+    EXPECT_EQ(query.code, 0) << query.err;
+    EXPECT_EQ(query.out, "\nHKEY_CURRENT_USER\\Software\\Pelmora\n\n");
+
+    ASSERT_EQ(tool({"add", "HKCU\\Software\\Pelmora", "/v", "RAMIcon", "/t", "REG_DWORD", "/d", "1", "/f"}).code, 0);
+    // "-" exports to standard output, and nothing else goes there.
+    const Outcome exported = tool({"export", "HKCU\\Software\\Pelmora", "-"});
+    EXPECT_EQ(exported.code, 0) << exported.err;
+    EXPECT_EQ(exported.out, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Pelmora]\n\"RAMIcon\"=dword:00000001\n\n");
+    EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+
+    const Outcome version = tool({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("pelmora-reg ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.back(), '\n');
+    // A path starting with '/' is a file, not a switch.
+    const fs::path file = m_dir / "settings.reg";
+    EXPECT_EQ(tool({"export", "HKCU\\Software\\Pelmora", file.string()}).code, 0);
+    EXPECT_EQ(readText(file), exported.out);
+}
+
+// An import killed at any moment leaves the store as it was or holds the whole file: never a part.
+TEST_F(RegToolTest, AnImportKilledMidWayChangesNothingOrEverything)
+{
+    constexpr int Keys = 20, ValuesPerKey = 100;
+    std::string text = "REGEDIT4\n\n";
+    for (int k = 0; k < Keys; ++k) {
+        text += "[HKEY_CURRENT_USER\\Software\\Pelmora\\Import\\K" + std::to_string(k) + "]\n";
+        for (int v = 0; v < ValuesPerKey; ++v)
+            text += "\"V" + std::to_string(v) + "\"=dword:" + std::to_string(10000000 + v) + "\n";
+    }
+    const fs::path file = m_dir / "many.reg";
+    writeText(file, text);
+    auto countImported = [&](const fs::path& prefix) {
+        auto store = openStore(prefix);
+        KeyId import = 0;
+        if (store->openKey(store->rootKey(Hive::CurrentUser), "Software\\Pelmora\\Import", import) != ERROR_SUCCESS)
+            return 0;
+        int count = 0;
+        for (int k = 0; k < Keys; ++k) {
+            KeyId key = 0;
+            RegValue value;
+            if (store->openKey(import, "K" + std::to_string(k), key) == ERROR_SUCCESS)
+                for (DWORD i = 0; store->enumValue(key, i, value) == ERROR_SUCCESS; ++i)
+                    ++count;
+        }
+        return count;
+    };
+
+    // How long a whole import takes here, the start of the program included.
+    const fs::path timed = m_dir / "timed";
+    ASSERT_EQ(tool({"query", "HKCU"}, timed).code, 0);
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(tool({"import", file.string()}, timed).code, 0);
+    const auto whole = std::chrono::steady_clock::now() - begin;
+    ASSERT_EQ(countImported(timed), Keys * ValuesPerKey);
+
+    constexpr int Trials = 20;
+    int killed = 0;
+    for (int t = 0; t < Trials; ++t) {
+        SCOPED_TRACE("trial " + std::to_string(t));
+        const fs::path prefix = m_dir / ("kill" + std::to_string(t));
+        ASSERT_EQ(tool({"query", "HKCU"}, prefix).code, 0);
+        const pid_t child = start({"import", file.string()}, prefix, m_dir / "stdout", m_dir / "stderr");
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(whole * (t + 0.5) / Trials);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status))
+            ++killed;
+        const int count = countImported(prefix);
+        EXPECT_TRUE(count == 0 || count == Keys * ValuesPerKey) << count << " values imported";
+    }
+    EXPECT_GT(killed, 0);
 }
 
 TEST_F(RegToolTest, ADamagedStoreIsReportedAndLeftAlone)

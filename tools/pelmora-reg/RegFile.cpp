@@ -126,7 +126,9 @@ bool readData(std::string_view s, FileValue& value)
     }
     if (!s.empty() && s.front() == '"') {
         std::string text;
-        if (!readQuoted(s, text) || !trim(s).empty())
+        // A NUL inside the quotes would cut the string where the programs read it; such a value is
+        // written as hex(1) and must come back so.
+        if (!readQuoted(s, text) || !trim(s).empty() || text.find('\0') != std::string::npos)
             return false;
         value.type = REG_SZ;
         value.data.assign(text.begin(), text.end());
@@ -255,6 +257,10 @@ bool parseFile(std::string_view text, std::vector<FileKey>& keys, std::string& e
             FileKey key;
             key.line = first;
             std::string_view name = std::string_view(line).substr(1, line.size() - 2);
+            if (name.find('\0') != std::string_view::npos) {
+                error = where + "a key name cannot hold a NUL byte";
+                return false;
+            }
             if (!name.empty() && name[0] == '-') {
                 key.remove = true;
                 name.remove_prefix(1);
@@ -273,6 +279,10 @@ bool parseFile(std::string_view text, std::vector<FileKey>& keys, std::string& e
             rest.remove_prefix(1);
         } else if (rest[0] != '"' || !readQuoted(rest, value.name)) {
             error = where + "expected \"name\"=data or @=data";
+            return false;
+        }
+        if (value.name.find('\0') != std::string::npos) {
+            error = where + "a value name cannot hold a NUL byte";
             return false;
         }
         rest = trim(rest);

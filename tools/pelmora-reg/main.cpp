@@ -4,11 +4,13 @@
 //   pelmora-reg query KEY [/v NAME | /ve] [/s]
 //   pelmora-reg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]
 //   pelmora-reg delete KEY [/v NAME | /ve | /va] [/f]
-//   pelmora-reg export KEY FILE [/y]
+//   pelmora-reg export KEY FILE|- [/y]
 //   pelmora-reg import FILE
+//   pelmora-reg --help | --version
 //
 // KEY is HKCU\... or HKLM\..., or the full root names. The store is the prefix's ($PELMORA_PREFIX, as
 // the programs find it); all access goes through the registry functions, as the programs' does.
+#include "Import.h"
 #include "RegFile.h"
 
 #include "Machine.h"
@@ -36,80 +38,38 @@ constexpr char Usage[] = R"(Usage:
   pelmora-reg query KEY [/v NAME | /ve] [/s]
   pelmora-reg add KEY [/v NAME | /ve] [/t REG_SZ|REG_EXPAND_SZ|REG_DWORD|REG_BINARY] [/d DATA] [/f]
   pelmora-reg delete KEY [/v NAME | /ve | /va] [/f]
-  pelmora-reg export KEY FILE [/y]
+  pelmora-reg export KEY FILE [/y]   (FILE "-" writes to standard output)
   pelmora-reg import FILE
+  pelmora-reg --help | --version
 KEY is HKCU\path or HKLM\path (or HKEY_CURRENT_USER\path, HKEY_LOCAL_MACHINE\path).
 )";
+
+// The tray monitor's and the Manager's key under HKEY_CURRENT_USER.
+constexpr char SettingsKey[] = "Software\\Pelmora";
 
 constexpr char Success[] = "The operation completed successfully.";
 constexpr char NotFound[] = "The system was unable to find the specified registry key or value.";
 
 struct Failure {
     std::string message;
+    int exitCode = 1;  // 2 for an unknown switch, as for an unknown option
 };
 
 [[noreturn]] void fail(const std::string& message) { throw Failure{message}; }
 
-std::string upper(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+using regtool::upper;
 
 bool sameName(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
-// A key as the user names it: its root and the path below, and the full name shown back.
-struct KeyName {
-    HKEY root = nullptr;
-    std::string rootName;
-    std::string path;
-
-    std::string full() const { return path.empty() ? rootName : rootName + "\\" + path; }
-    KeyName child(const std::string& name) const
-    {
-        KeyName k = *this;
-        k.path = path.empty() ? name : path + "\\" + name;
-        return k;
-    }
-};
+using regtool::errorText;
+using regtool::KeyName;
 
 KeyName parseKey(std::string_view text)
 {
-    const auto cut = text.find('\\');
-    const std::string root = upper(text.substr(0, cut));
     KeyName key;
-    if (root == "HKCU" || root == "HKEY_CURRENT_USER") {
-        key.root = HKEY_CURRENT_USER;
-        key.rootName = "HKEY_CURRENT_USER";
-    } else if (root == "HKLM" || root == "HKEY_LOCAL_MACHINE") {
-        key.root = HKEY_LOCAL_MACHINE;
-        key.rootName = "HKEY_LOCAL_MACHINE";
-    } else {
+    if (!regtool::parseKeyName(text, key))
         fail("Invalid key name \"" + std::string(text) + "\"; it must start with HKCU\\ or HKLM\\.");
-    }
-    if (cut != std::string_view::npos) {
-        std::string_view rest = text.substr(cut + 1);
-        while (!rest.empty() && rest.back() == '\\')
-            rest.remove_suffix(1);
-        key.path = rest;
-    }
     return key;
-}
-
-std::string errorText(LONG rc)
-{
-    switch (rc) {
-    case ERROR_FILE_NOT_FOUND: return NotFound;
-    case ERROR_ACCESS_DENIED: return "Access is denied.";
-    case ERROR_KEY_DELETED: return "The key was deleted meanwhile.";
-    case ERROR_BADDB: return "The settings store is damaged.";
-    case ERROR_CANTREAD: return "The settings store could not be read.";
-    case ERROR_CANTWRITE: return "The settings store could not be written.";
-    default: return "The registry operation failed (error " + std::to_string(rc) + ").";
-    }
 }
 
 void check(LONG rc)
@@ -311,6 +271,17 @@ struct Options {
     bool overwriteFile = false;            // /y
 };
 
+// "/x" or "-x" as a switch, not a name: a path such as "/tmp/a.reg" has a second '/', and "-" alone
+// stands for standard output.
+bool isSwitch(const std::string& a)
+{
+    if (a.size() < 2)
+        return false;
+    if (a[0] == '-')
+        return true;
+    return a[0] == '/' && a.find('/', 1) == std::string::npos;
+}
+
 Options parseOptions(const std::vector<std::string>& args)
 {
     Options o;
@@ -342,6 +313,8 @@ Options parseOptions(const std::vector<std::string>& args)
             o.recurse = true;
         } else if (sw == "Y") {
             o.overwriteFile = true;
+        } else if (isSwitch(a)) {
+            throw Failure{"Invalid switch \"" + a + "\".\n" + std::string(Usage), 2};
         } else {
             o.positional.push_back(a);
         }
@@ -527,6 +500,13 @@ int exportFile(const Options& o)
     text << regtool::Header << "\n\n";
     exportKey(name, text);
 
+    if (file == "-") {
+        // Standard output carries the file alone, so that it can be piped or redirected.
+        std::cout << text.str() << std::flush;
+        if (!std::cout)
+            fail("Cannot write to standard output.");
+        return 0;
+    }
     if (!o.overwriteFile && access(file.c_str(), F_OK) == 0)
         confirm("File " + file + " already exists. Overwrite it?",
                 "The file " + file + " already exists; give /y to overwrite it.");
@@ -549,43 +529,26 @@ int importFile(const Options& o)
     std::ostringstream text;
     text << in.rdbuf();
 
-    // The whole file is read and checked before the first write, so a bad file changes nothing.
+    // The whole file is read and checked before the first write, and written in one transaction: a
+    // bad file, a failed write or a killed import changes nothing.
     std::vector<regtool::FileKey> keys;
     std::string error;
-    if (!regtool::parseFile(text.str(), keys, error))
+    if (!regtool::parseFile(text.str(), keys, error) ||
+        !regtool::importKeys(keys, *platform::machine().registry, error))
         fail(file + ": " + error);
-    std::vector<KeyName> names;
-    for (const auto& k : keys) {
-        try {
-            names.push_back(parseKey(k.name));
-        } catch (const Failure& f) {
-            fail(file + ": line " + std::to_string(k.line) + ": " + f.message);
-        }
-    }
-
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i].remove) {
-            if (names[i].path.empty())
-                fail(file + ": line " + std::to_string(keys[i].line) + ": a root key cannot be deleted.");
-            const LONG rc = RegDeleteKeyA(names[i].root, names[i].path.c_str());
-            if (rc != ERROR_FILE_NOT_FOUND)
-                check(rc);
-            continue;
-        }
-        const Key key = Key::open(names[i], true);
-        for (const auto& v : keys[i].values) {
-            if (v.remove) {
-                const LONG rc = RegDeleteValueA(key.get(), v.name.c_str());
-                if (rc != ERROR_FILE_NOT_FOUND)
-                    check(rc);
-            } else {
-                check(RegSetValueExA(key.get(), v.name.c_str(), 0, v.type, v.data.data(),
-                                     static_cast<DWORD>(v.data.size())));
-            }
-        }
-    }
     std::cout << Success << '\n';
     return 0;
+}
+
+LONG ensureSettingsKey()
+{
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    const LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, SettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                    KEY_ALL_ACCESS, nullptr, &key, &disposition);
+    if (rc == ERROR_SUCCESS)
+        RegCloseKey(key);
+    return rc;
 }
 
 }  // namespace
@@ -630,6 +593,12 @@ int main(int argc, char** argv)
         platform::Machine machine;
         machine.registry = store.get();
         platform::installMachine(machine);
+        // The programs make their settings key whenever they open it, so it is there from their first
+        // start; the tool does the same, and a new prefix answers a query of it.
+        if (const LONG made = ensureSettingsKey(); made != ERROR_SUCCESS) {
+            platform::installMachine(platform::Machine{});
+            fail(errorText(made));
+        }
 
         int rc;
         try {
@@ -642,7 +611,7 @@ int main(int argc, char** argv)
         return rc;
     } catch (const Failure& f) {
         std::cerr << "ERROR: " << f.message << '\n';
-        return 1;
+        return f.exitCode;
     } catch (const std::exception& e) {
         std::cerr << "ERROR: " << e.what() << '\n';
         return 1;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace fs = std::filesystem;
@@ -107,9 +108,68 @@ TEST(HostMemoryInfo, AMissingFileFailsUntilItAppears)
     TempDir dir;
     platform::host::HostMemoryInfo memory(dir.path());
     platform::MemoryFigures f;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(memory.query(f));
+    testing::internal::GetCapturedStderr();
     writeAll(dir.path() / "meminfo", kMeminfo);
     EXPECT_TRUE(memory.query(f));
+}
+
+// A file written anew and renamed over the old one, as tests and users replace files atomically, is
+// read from the next query on.
+TEST(HostMemoryInfo, AFileRenamedOverTheOldOneIsReadFromTheNextQuery)
+{
+    TempDir dir;
+    writeAll(dir.path() / "meminfo", kMeminfo);
+    platform::host::HostMemoryInfo memory(dir.path());
+    platform::MemoryFigures f;
+    ASSERT_TRUE(memory.query(f));
+    EXPECT_EQ(f.availPhys, 1024000ull * 1024);
+    for (const char* freeKb : {"2048000", "4096"}) {
+        SCOPED_TRACE(freeKb);
+        writeAll(dir.path() / "meminfo.new", std::string("MemTotal: 24576000 kB\nMemFree: ") + freeKb + " kB\n");
+        fs::rename(dir.path() / "meminfo.new", dir.path() / "meminfo");
+        ASSERT_TRUE(memory.query(f));
+        EXPECT_EQ(f.availPhys, std::stoull(freeKb) * 1024);
+    }
+    // Removed: no figures (not the last ones read), until a file is there again.
+    fs::remove(dir.path() / "meminfo");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(memory.query(f));
+    testing::internal::GetCapturedStderr();
+    writeAll(dir.path() / "meminfo", kMeminfo);
+    ASSERT_TRUE(memory.query(f));
+    EXPECT_EQ(f.availPhys, 1024000ull * 1024);
+}
+
+// A PELMORA_PROC folder that is missing, or a meminfo without figures, is reported once, not on
+// every tick.
+TEST(HostMemoryInfo, AnUnreadableFileIsReportedOnce)
+{
+    TempDir dir;
+    const struct {
+        const char* what;
+        fs::path folder;
+        const char* content;  // nullptr: no file
+        const char* reason;
+    } cases[] = {
+        {"missing folder", dir.path() / "nowhere", nullptr, "No such file or directory"},
+        {"no figures", dir.path(), "Nothing: 1 kB\n", "no readable MemTotal line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.content)
+            writeAll(c.folder / "meminfo", c.content);
+        platform::host::HostMemoryInfo memory(c.folder);
+        platform::MemoryFigures f;
+        testing::internal::CaptureStderr();
+        for (int tick = 0; tick < 3; ++tick)
+            EXPECT_FALSE(memory.query(f));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find((c.folder / "meminfo").string()), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
 }
 
 TEST(HostMemoryInfo, ALargeFileIsReadUpToItsLastWholeLine)

@@ -257,6 +257,33 @@ TEST_F(PerformanceDataTest, UnreadableStatFails)
     }
 }
 
+// A stat written anew and renamed over the old one is read from the next block on; a folder without
+// a readable stat is reported once, not for every block.
+TEST_F(PerformanceDataTest, AFileRenamedOverTheOldOneIsReadAndAMissingOneReportedOnce)
+{
+    writeStat(kTwoProcessors);
+    HostPerformanceData data(dir);
+    ASSERT_EQ(instances(query(data)).at(1).idle, hundredNs(4200));
+    {
+        std::ofstream(dir / "stat.new") << "cpu  100 0 50 9000 200 0 0 0 0 0\ncpu0 50 0 25 5100 100 0 0 0 0 0\n"
+                                           "cpu1 50 0 25 3900 100 0 0 0 0 0\nintr 0\n";
+    }
+    std::filesystem::rename(dir / "stat.new", dir / "stat");
+    EXPECT_EQ(instances(query(data)).at(1).idle, hundredNs(5200));
+
+    HostPerformanceData missing(dir / "nowhere");
+    testing::internal::CaptureStderr();
+    for (int tick = 0; tick < 3; ++tick) {
+        DWORD size = 0;
+        EXPECT_EQ(missing.queryValue("", "238", nullptr, nullptr, &size), ERROR_CANTREAD);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find((dir / "nowhere" / "stat").string() + " (PELMORA_PROC): No such file or directory"),
+              std::string::npos)
+        << err;
+}
+
 TEST_F(PerformanceDataTest, OldKernelWithoutIowaitAndAMachineWithoutProcessorLines)
 {
     writeStat("cpu  1 2 3 500\n");

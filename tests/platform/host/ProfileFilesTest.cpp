@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,9 +41,12 @@ struct ReadCase {
 TEST_F(ProfileFilesTest, ReadsAwkwardFiles)
 {
     const std::string longValue(100 * 1024, 'x');
+    // A file of exactly the size of the reader's first buffer: the read that follows gives 0 bytes.
+    const std::string firstBuffer = "[s]\nk=1\n;" + std::string(16384 - 10, 'p') + "\n";
     const ReadCase cases[] = {
         {"plain", "[vcache]\nMinFileCache=2048\n", "vcache", "MinFileCache", "2048"},
         {"case of section and key", "[VCache]\nminfilecache=2048\n", "vCACHE", "MINFILECACHE", "2048"},
+        {"case of the letters at the ends of the alphabet", "[Az]\nchunksize=512\n", "aZ", "CHUNKSIZE", "512"},
         {"blanks around names and value", "  [ vcache ]  \n\t MinFileCache \t=  2048  \n", "vcache",
          "MinFileCache", "2048"},
         {"blanks around the caller's names", "[vcache]\nMinFileCache=1\n", " vcache ", "MinFileCache ", "1"},
@@ -57,6 +63,7 @@ TEST_F(ProfileFilesTest, ReadsAwkwardFiles)
         {"a later duplicate section is never read", "[s]\nk=first\n[S]\nj=only\n", "s", "j", std::nullopt},
         {"value with '='", "[s]\nk=a=b\n", "s", "k", "a=b"},
         {"empty value", "[s]\nk=\n", "s", "k", ""},
+        {"blank value", "[s]\nk= \t\v \r\n", "s", "k", ""},
         {"comment is no key", "[s]\n;k=1\n", "s", ";k", std::nullopt},
         {"line without '='", "[s]\nk\n", "s", "k", std::nullopt},
         {"key before any section", "k=1\n[s]\n", "s", "k", std::nullopt},
@@ -66,6 +73,7 @@ TEST_F(ProfileFilesTest, ReadsAwkwardFiles)
         {"section without ']'", "[s\nk=1\n", "s", "k", "1"},
         {"byte order mark", "\xEF\xBB\xBF[s]\nk=1\n", "s", "k", "1"},
         {"empty file", "", "s", "k", std::nullopt},
+        {"a file of exactly 16 kB", firstBuffer, "s", "k", "1"},
     };
     for (const ReadCase& c : cases) {
         writeAll(file(), c.content);
@@ -97,6 +105,7 @@ struct WriteCase {
     const char* key;
     std::optional<std::string> value;
     std::string after;
+    bool keepEmptyFile = false;  // an empty `before` is an empty file, not a missing one
 };
 
 // Every case states the whole file afterwards: whatever is not the changed line must be byte for byte
@@ -111,6 +120,7 @@ TEST_F(ProfileFilesTest, WritesChangeOnlyTheirLine)
          "S", "K", "22", "; " + binary + "\r\n[s]\nk=22\r\nj=" + binary + "\n"},
         {"replace on a last line without a newline", "[s]\nk=1", "s", "k", "2", "[s]\nk=2"},
         {"replace an empty value", "[s]\nk=   \n", "s", "k", "9", "[s]\nk=9\n"},
+        {"empty a value, keeping the blanks after it", "[s]\nk=1 \t\n", "s", "k", "", "[s]\nk= \t\n"},
         {"replace only the first of duplicates", "[s]\nk=1\nk=2\n", "s", "k", "3", "[s]\nk=3\nk=2\n"},
         {"replace in the first of duplicate sections", "[s]\nk=1\n[S]\nk=2\n", "s", "k", "3",
          "[s]\nk=3\n[S]\nk=2\n"},
@@ -129,6 +139,8 @@ TEST_F(ProfileFilesTest, WritesChangeOnlyTheirLine)
          "[s]\r\nk=1\r\n\r\n[t]\r\nk=1\r\n"},
         {"new section, no final newline", "[s]\nk=1", "t", "k", "1", "[s]\nk=1\n\n[t]\nk=1\n"},
         {"new file", "", "vcache", "CHUNKSIZE", "512", "[vcache]\r\nCHUNKSIZE=512\r\n"},
+        {"existing empty file", std::string(), "vcache", "CHUNKSIZE", "512", "[vcache]\r\nCHUNKSIZE=512\r\n",
+         true},
         {"value trimmed as a read would give it", "[s]\n", "s", "k", "  v  ", "[s]\nk=v\n"},
         {"remove a key", "[s]\r\nk=1\r\nj=2\r\n", "s", "K", std::nullopt, "[s]\r\nj=2\r\n"},
         {"remove a last key without a newline", "[s]\nj=2\nk=1", "s", "k", std::nullopt, "[s]\nj=2\n"},
@@ -138,7 +150,7 @@ TEST_F(ProfileFilesTest, WritesChangeOnlyTheirLine)
     };
     for (const WriteCase& c : cases) {
         fs::remove(file());
-        if (!c.before.empty())
+        if (!c.before.empty() || c.keepEmptyFile)
             writeAll(file(), c.before);
         ASSERT_TRUE(files.writeString(file(), c.section, c.key, c.value)) << c.name;
         EXPECT_EQ(readAll(file()), c.after) << c.name;
@@ -203,6 +215,62 @@ TEST_F(ProfileFilesTest, KeepsTheFileModeAndLeavesNoTemporaryFiles)
     EXPECT_EQ(entries, (std::set<std::string>{"test.ini", ".test.ini.lock"}));
 }
 
+// A writer killed between making its temporary file and renaming it leaves the file behind; the next
+// write removes it when its writer is certainly gone, and never a file a live writer may still own.
+TEST_F(ProfileFilesTest, RemovesTheTemporaryFilesOfDeadWriters)
+{
+    writeAll(file(), "[s]\nk=1\n");
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string me = std::to_string(::getpid()), gone = std::to_string(dead);
+
+    auto temporary = [&](const std::string& name, bool old) {
+        writeAll(m_dir.path() / name, "[s]\nk=half");
+        if (old) {
+            // Written long before this process started: whoever had this pid then is gone.
+            const timespec times[2] = {{946684800, 0}, {946684800, 0}};
+            ::utimensat(AT_FDCWD, (m_dir.path() / name).c_str(), times, 0);
+        }
+        return name;
+    };
+    const std::set<std::string> removed = {
+        temporary(".test.ini." + gone + ".0.0badf00d.tmp", false),
+        temporary(".test.ini." + me + ".3.deadbeef.tmp", true),
+    };
+    const std::set<std::string> kept = {
+        temporary(".test.ini." + me + ".7.0123abcd.tmp", false),      // this live process's, just written
+        temporary(".other.ini." + gone + ".0.0badf00d.tmp", false),   // another file's
+        temporary(".test.ini." + gone + ".x.0badf00d.tmp", false),    // not a name we make
+        temporary(".test.ini." + gone + ".0.0badf00d.tmp~", false),
+        temporary("test.ini." + gone + ".0.0badf00d.tmp", false),
+    };
+
+    ASSERT_TRUE(files.writeString(file(), "s", "k", "2"));
+    std::set<std::string> entries;
+    for (const auto& e : fs::directory_iterator(m_dir.path()))
+        entries.insert(e.path().filename().string());
+    std::set<std::string> expected = kept;
+    expected.insert({"test.ini", ".test.ini.lock"});
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(readAll(file()), "[s]\nk=2\n");
+}
+
+// The lock file is opened without following a symbolic link: a link planted there cannot make a write
+// create or lock a file elsewhere.
+TEST_F(ProfileFilesTest, RefusesALockFileThatIsASymbolicLink)
+{
+    writeAll(file(), "[s]\nk=1\n");
+    fs::create_symlink(m_dir.path() / "elsewhere", m_dir.path() / ".test.ini.lock");
+    errno = 0;
+    EXPECT_FALSE(files.writeString(file(), "s", "k", "2"));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(fs::exists(m_dir.path() / "elsewhere"));
+    EXPECT_EQ(readAll(file()), "[s]\nk=1\n");
+}
+
 TEST_F(ProfileFilesTest, WritesThroughASymbolicLink)
 {
     writeAll(m_dir.path() / "real.ini", "[s]\nk=1\n");
@@ -227,6 +295,33 @@ TEST_F(ProfileFilesTest, FailsWhereTheFileCannotBeWritten)
     EXPECT_FALSE(files.writeString(file(), "s", "k", "2"));
     EXPECT_EQ(errno, EACCES);
     EXPECT_EQ(readAll(file()), "[s]\nk=1\n");
+}
+
+// A write that cannot be completed (here the file size limit; a full disk is alike) fails with the
+// reason, leaves the file as it was and no temporary file behind.
+TEST_F(ProfileFilesTest, AFailedWriteLeavesTheFileAndNoTemporary)
+{
+    writeAll(file(), "[s]\nk=1\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);  // a write that loops for ever is a failure too
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        platform::host::HostProfileFiles mine;
+        errno = 0;
+        const bool ok = mine.writeString(file(), "s", "k", std::string(200, 'x'));
+        ::_exit(!ok && errno == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readAll(file()), "[s]\nk=1\n");
+    std::set<std::string> entries;
+    for (const auto& e : fs::directory_iterator(m_dir.path()))
+        entries.insert(e.path().filename().string());
+    EXPECT_EQ(entries, (std::set<std::string>{"test.ini", ".test.ini.lock"}));
 }
 
 // Two processes writing different keys of one file at the same time: the lock makes each

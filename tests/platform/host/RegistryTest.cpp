@@ -255,6 +255,46 @@ TEST_F(SqliteRegistryTest, ADeletedKeyAnswersKeyDeletedAndItsIdIsNeverReused)
     sqlite3_close(db);
 }
 
+// Writes inside a transaction land together on commit, none of them on rollback, and another
+// connection sees nothing before the commit.
+TEST_F(SqliteRegistryTest, ATransactionLandsWholeOrNotAtAll)
+{
+    const KeyId kept = create(user(), "Software\\Kept");
+    ASSERT_EQ(set(kept, "Old", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        ASSERT_EQ(store->beginTransaction(), ERROR_SUCCESS);
+        EXPECT_EQ(store->beginTransaction(), ERROR_INVALID_PARAMETER);  // no nesting
+        const KeyId made = create(user(), "Software\\Made\\Deeper");
+        EXPECT_EQ(set(made, "New", REG_SZ, bytes(std::string_view("x\0", 2))), ERROR_SUCCESS);
+        EXPECT_EQ(set(kept, "Old", REG_DWORD, {2, 0, 0, 0}), ERROR_SUCCESS);
+        EXPECT_EQ(store->deleteValue(kept, "Old"), ERROR_SUCCESS);
+        EXPECT_EQ(set(kept, "Old", REG_DWORD, {3, 0, 0, 0}), ERROR_SUCCESS);
+        // A write that fails inside the transaction undoes only itself.
+        EXPECT_EQ(set(12345, "Nowhere", REG_DWORD, {1, 0, 0, 0}), ERROR_KEY_DELETED);
+        {
+            std::string error;
+            auto other = SqliteRegistry::open(m_file, error);
+            ASSERT_TRUE(other) << error;
+            KeyId key = 0;
+            EXPECT_EQ(other->openKey(other->rootKey(Hive::CurrentUser), "Software\\Made", key),
+                      ERROR_FILE_NOT_FOUND);
+        }
+        EXPECT_EQ(store->endTransaction(commit), ERROR_SUCCESS);
+        EXPECT_EQ(store->endTransaction(commit), ERROR_INVALID_PARAMETER);
+
+        reopen();
+        KeyId key = 0;
+        RegValue value;
+        ASSERT_EQ(store->openKey(user(), "Software\\Kept", key), ERROR_SUCCESS);
+        ASSERT_EQ(store->queryValue(key, "Old", value), ERROR_SUCCESS);
+        EXPECT_EQ(value.data, (std::vector<BYTE>{static_cast<BYTE>(commit ? 3 : 1), 0, 0, 0}));
+        EXPECT_EQ(store->openKey(user(), "Software\\Made\\Deeper", key),
+                  commit ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    }
+}
+
 TEST_F(SqliteRegistryTest, HivesCannotBeDeleted)
 {
     EXPECT_EQ(store->deleteKey(user(), ""), ERROR_ACCESS_DENIED);

@@ -174,6 +174,19 @@ TEST_F(ProfileStrings, CutsAListWhoseNamesFillTheBuffer)
     EXPECT_EQ(written(8), std::string("ab\0cd\0\0\xbd", 8));
 }
 
+// A NUL byte inside a name ends that name, an empty name is left out, and the names after them are
+// still listed.
+TEST_F(ProfileStrings, ANameEndsAtANulByte)
+{
+    using namespace std::string_literals;
+    writeAll(systemIni(), "[s]\na\0b=1\n\0x=3\nk=2\n[t\0u]\n[]\n[v]\n"s);
+    EXPECT_EQ(GetPrivateProfileStringA("s", nullptr, nullptr, buf, sizeof buf, "SYSTEM.INI"), 4u);
+    EXPECT_EQ(written(5), std::string("a\0k\0\0", 5));
+    std::memset(buf, kSentinel, sizeof buf);
+    EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, nullptr, buf, sizeof buf, "SYSTEM.INI"), 6u);
+    EXPECT_EQ(written(7), std::string("s\0t\0v\0\0", 7));
+}
+
 TEST_F(ProfileStrings, ListsKeyNames)
 {
     EXPECT_EQ(GetPrivateProfileStringA("VCACHE", nullptr, "default", buf, sizeof buf, "SYSTEM.INI"), 38u);
