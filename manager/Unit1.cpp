@@ -54,6 +54,10 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner, "TForm1")
     CreateWindowControls();
     CreateFreeRamPage();
     CreateOptionsPage();
+    CreateDiskCachePage();
+    CreateFileCachePage();
+    CreateTweakPage();
+    ConnectDescriptions();
     CreateAboutPage();
 
     OnCreate = Handler(&TForm1::FormCreate);
@@ -161,7 +165,9 @@ void TForm1::LoadWindow()
     // The ranges that follow the machine's memory.
     RxSlider1->SetMaxValue(TotalRamMB);
     RxSlider2->SetMaxValue(TotalRamMB);
-    // [Disk cache] RxSlider3 and RxSlider4 run up to TotalRamMB, RxSlider5 up to 128.
+    RxSlider3->SetMaxValue(TotalRamMB);
+    RxSlider4->SetMaxValue(TotalRamMB);
+    RxSlider5->SetMaxValue(128);
     RxSpinEdit1->SetMaxValue(TotalRamMB / 2);
     RxSpinEdit3->SetMaxValue(TotalRamMB);
     RxSpinEdit4->SetMaxValue(TotalRamMB);
@@ -189,9 +195,9 @@ void TForm1::ReadData()
 {
     m_loadComplete = false;
     // --- The system's own values ---------------------------------------------------------------------
-    // [Tweak] "ContigFileAllocSize", then "PageBuffers" and "ConservativeSwapfileUsage" of SYSTEM.INI.
-    // [File cache] the file-system template with its name and path cache sizes.
-    // [Disk cache] "MinFileCache", "MaxFileCache" and "CHUNKSIZE" of SYSTEM.INI's "vcache" section.
+    ReadTweaks();
+    ReadFileCache();
+    ReadDiskCacheTexts();
 
     // --- The tray monitor's settings, and the autostart entry kept in line with them ---------------
     Loaded = settings::loadManagerSettings(TotalRamMB, InstallDir);
@@ -210,7 +216,7 @@ void TForm1::ReadData()
     if (Loaded.autoStart == 1)
         CheckBox2->SetChecked(true);
 
-    // [Disk cache] the three sliders from their texts, their labels, and the profile list.
+    SetDiskCacheSliders();
 
     Label18->SetCaption(mb(Loaded.targetFreeRam));
     RxSlider1->SetValue(Loaded.targetFreeRam);
@@ -249,9 +255,9 @@ void TForm1::EnableApply()
 void TForm1::SaveData()
 {
     // --- The system's own values first; a failed write ends the save here -----------------------------
-    // [Tweak] "ContigFileAllocSize", then "PageBuffers" and "ConservativeSwapfileUsage".
-    // [File cache] the file-system template.
-    // [Disk cache] the "vcache" entries.
+    SaveTweaks();
+    SaveFileCache();
+    SaveDiskCache();
 
     settings::saveAutoStartEntry(CheckBox2->Checked(), InstallDir);
 

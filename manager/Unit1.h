@@ -72,6 +72,41 @@ class TForm1 : public vcl::TForm {
     vcl::TEdit* Edit1;         // the sound file
     vcl::TSpeedButton* SpeedButton1;
 
+    // --- "Disk Cache", "File Cache", "Tweak": the system's own settings, each change waits for a restart
+    vcl::TLabel* Label3;
+    vcl::TLabel* Label16; // the minimum text + " kb"
+    vcl::TRxSlider* RxSlider3; // minimum cache size, in megabytes
+    vcl::TLabel* Label10;
+    vcl::TLabel* Label17; // the maximum text + " kb"
+    vcl::TRxSlider* RxSlider4; // maximum cache size, in megabytes
+    vcl::TLabel* Label11;
+    vcl::TLabel* Label30; // the chunk text + " kb"
+    vcl::TRxSlider* RxSlider5; // chunk size, in units of 32 kB
+    vcl::TLabel* Label49;
+    vcl::TComboBox* ComboBox1; // the system profile
+    vcl::TButton* Button4;     // Automatic
+    // "MinFileCache", "MaxFileCache" and "CHUNKSIZE" as Apply will write them; "0" removes the key.
+    std::string MinCacheText = "0";
+    std::string MaxCacheText = "0";
+    std::string ChunkSizeText = "0";
+
+    vcl::TLabel* Label55;
+    vcl::TLabel* Label4; // the name number
+    vcl::TRxSlider* RxSlider6; // name cache, in units of 512
+    vcl::TLabel* Label56;
+    vcl::TLabel* Label5; // the directory number
+    vcl::TRxSlider* RxSlider7; // directory cache, in units of 8
+    vcl::TLabel* Label54;
+    vcl::TComboBox* ComboBox2; // the typical role
+    vcl::TButton* Button6;     // Automatic
+    std::string FsRole;        // the selected template's name, as read or chosen
+    int NameCache = 0;         // "NameCache" of the template
+    int PathCache = 0;         // "PathCache" of the template
+
+    vcl::TCheckBox* CheckBox8;  // "ContigFileAllocSize" = 512
+    vcl::TCheckBox* CheckBox9;  // "PageBuffers" = 32
+    vcl::TCheckBox* CheckBox10; // "ConservativeSwapfileUsage" = 1
+
     // --- "About": the figures the window fills when it opens ---------------------------------------
     vcl::TLabel* Label32;
     vcl::TLabel* Label24; // total physical memory
@@ -125,6 +160,44 @@ class TForm1 : public vcl::TForm {
     void CheckBox1Click(vcl::TComponent* Sender);
     void SpeedButton1Click(vcl::TComponent* Sender);
 
+    // --- "Disk Cache" (DiskCachePage.cpp), "File Cache" (FileCachePage.cpp), "Tweak" (TweakPage.cpp) --
+    void RxSlider3Change(vcl::TComponent* Sender);
+    void RxSlider4Change(vcl::TComponent* Sender);
+    void RxSlider5Change(vcl::TComponent* Sender);
+    void ComboBox1Change(vcl::TComponent* Sender);
+    void Button4Click(vcl::TComponent* Sender);
+    void RxSlider6Change(vcl::TComponent* Sender);
+    void RxSlider7Change(vcl::TComponent* Sender);
+    void ComboBox2Change(vcl::TComponent* Sender);
+    void Button6Click(vcl::TComponent* Sender);
+    void CheckBox8Click(vcl::TComponent* Sender);
+    void CheckBox9Click(vcl::TComponent* Sender);
+    void CheckBox10Click(vcl::TComponent* Sender);
+    // The steps of ReadData and SaveData for these pages, in the places the window gives them.
+    void ReadTweaks();
+    void SaveTweaks();
+    void ReadFileCache();
+    void SaveFileCache();
+    void ReadDiskCacheTexts();
+    void SetDiskCacheSliders();
+    void SaveDiskCache();
+
+    // --- The descriptions under the pointer (Descriptions.cpp) ----------------------------------------
+    // The first page's background describes the row under the pointer.
+    void TabSheet1MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    // Shows one of the description pairs (0 clears both lines).
+    void ShowDescription(int pair);
+
+  private:
+    void CreateDiskCachePage();
+    void CreateFileCachePage();
+    void CreateTweakPage();
+    void ConnectDescriptions();
+    void DiskCacheSliderChange(vcl::TRxSlider* slider, int unit, std::string& text, vcl::TLabel* label);
+    void FileCacheSliderChange(vcl::TRxSlider* slider, int unit, int& number, vcl::TLabel* label);
+    void ChooseRole(int item);
+
+  public:
     // Every change handler enables Apply through this: a window whose load did not complete keeps Apply
     // disabled, so that it never saves values it never read.
     void EnableApply();

@@ -240,9 +240,20 @@ void TWinControl::PlaceControl(TControl* control)
     // A widget taken onto a new parent is hidden by Qt; the control keeps its own flag.
     if (control->m_visible)
         w->show();
-    // Graphic controls lie beneath windowed ones whatever the order they were made in.
-    if (dynamic_cast<TGraphicControl*>(control))
-        w->lower();
+    // Graphic controls lie beneath windowed ones whatever the order they were made in, and among
+    // themselves in the order they were made, the later one on top (where two labels overlap, the
+    // pointer over the later one finds it).
+    if (dynamic_cast<TGraphicControl*>(control)) {
+        QWidget* lowestWindowed = nullptr;
+        for (TControl* c : m_controls)
+            if (c != control && dynamic_cast<TWinControl*>(c) && c->Widget() &&
+                c->Widget()->parentWidget() == w->parentWidget()) {
+                lowestWindowed = c->Widget();
+                break;
+            }
+        if (lowestWindowed)
+            w->stackUnder(lowestWindowed);
+    }
 }
 
 void TWinControl::SetTabOrder(int order)

@@ -21,4 +21,12 @@ inline std::string FormatMessage1(const std::string& pattern, const std::string&
     return out;
 }
 
+// The framework's whole-number reading of a text: true with `out` set when `text` is one.
+//   "42", "  -7", "+3"     decimal, after leading blanks and a sign
+//   "$1F", "0x1F", "0X1f"  hexadecimal, filling the 32 bits ("$FFFFFFFF" is -1)
+//   "", "12ab", "2147483648", "1 "   not a number: false, `out` untouched
+bool TryStrToInt(const std::string& text, int& out);
+// The number `text` stands for, or `defaultValue` when it is none.
+int StrToIntDef(const std::string& text, int defaultValue);
+
 }  // namespace vcl

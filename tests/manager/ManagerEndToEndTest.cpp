@@ -23,6 +23,9 @@ constexpr int kButtonRow = 380;
 constexpr int kAutomaticX = 187;
 constexpr int kApplyX = 269;
 constexpr int kCancelX = 349;
+// The "Disk Cache" page's profile list, in client coordinates.
+constexpr int kProfileListX = 110;
+constexpr int kProfileListY = 274;
 
 class ManagerEndToEnd : public ::testing::Test {
   protected:
@@ -151,6 +154,51 @@ TEST_F(ManagerEndToEnd, OpensCentredRunsOnceAndAppliesAutomaticValues)
     // Cancel ends the program.
     click(window, kCancelX, kButtonRow);
     EXPECT_EQ(m_desktop->wait(first, 20s), 0);
+}
+
+// A profile chosen on the "Disk Cache" page with the mouse and the keyboard, applied, and the restart
+// declined: the sizes are in SYSTEM.INI and the Manager carries on.
+TEST_F(ManagerEndToEnd, AChosenDiskCacheProfileIsAppliedToSystemIni)
+{
+    const pid_t manager = startManager();
+    const std::string window = managerWindow();
+    ASSERT_FALSE(window.empty());
+
+    // Ctrl+Tab twice: the third page. Its profile list lies at (16, 240) of the page, below the tabs.
+    m_desktop->run({"xdotool", "key", "--window", window, "ctrl+Tab", "ctrl+Tab"});
+    click(window, kProfileListX, kProfileListY);
+    m_desktop->keys({"Down", "Down", "Return"}); // from "User Defined" to "Power User"
+    click(window, kApplyX, kButtonRow);
+    ASSERT_TRUE(testing_machine::Desktop::waitFor([&] { return value("Update") == "0x1"; }, 20s))
+        << "Apply did not finish";
+
+    // The restart question; Escape answers No (Yes is its default button).
+    const bool asked = testing_machine::Desktop::waitFor(
+        [&] { return !m_desktop->windowsByName("^Confirm$").empty(); }, 20s);
+    if (!asked)
+        m_desktop->screenshot(m_root.parent_path() / "pelmora-e2e-diskcache-failed.png");
+    ASSERT_TRUE(asked) << "no restart question";
+    m_desktop->run({"xdotool", "key", "--window", m_desktop->windowsByName("^Confirm$").front(), "Escape"});
+    EXPECT_TRUE(testing_machine::Desktop::waitFor(
+        [&] { return m_desktop->windowsByName("^Confirm$").empty(); }, 20s));
+
+    std::ifstream in(m_root / "prefix" / "drive_c" / "windows" / "SYSTEM.INI");
+    std::map<std::string, std::string> vcache;
+    bool inSection = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '[')
+            inSection = line == "[vcache]";
+        else if (auto eq = line.find('='); inSection && eq != std::string::npos)
+            vcache[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    EXPECT_EQ(vcache, (std::map<std::string, std::string>{
+                          {"MinFileCache", "4096"}, {"MaxFileCache", "12288"}, {"CHUNKSIZE", "1024"}}));
+
+    // Still running, not restarting: Cancel closes it.
+    click(window, kCancelX, kButtonRow);
+    EXPECT_EQ(m_desktop->wait(manager, 20s), 0);
 }
 
 // With the tray monitor running, an Apply in the Manager reaches it on its next tick: it reloads and

@@ -163,6 +163,7 @@ TEST_F(ManagerTest, ApplyWritesEveryValueInItsOrderAndUpdateLast)
         names = trace.writtenNames();
     }
     const std::vector<std::string> expected = {
+        "",        // the selected file-system template, the system's values first
         "Pelmora", // the autostart entry, before the settings
         "Disable_CPU_Detect",
         "Always on Top",

@@ -197,6 +197,32 @@ TEST_F(ControlsTest, MouseMovesStayWithTheControlUnderThePointer)
     EXPECT_EQ(seen, (std::vector<std::string>{"Target@3,4", "TabSheet1@115,33"}));
 }
 
+// Labels lie beneath the windowed controls and, among themselves, in the order they were made: where a
+// short label sits on a long one, the pointer over the short one finds it.
+TEST_F(ControlsTest, LabelsStackInTheirOrderBeneathWindowedControls)
+{
+    auto* panel = make<TGroupBox>("GroupBox1", form.get(), 0, 0, 400, 300);
+    auto* early = make<TLabel>("Early", panel, 10, 10, 0, 0);
+    early->SetCaption("a label made before any windowed control");
+    auto* button = make<TButton>("Button1", panel, 60, 5, 40, 30);
+    auto* title = make<TLabel>("CPUFree", panel, 10, 60, 0, 0);
+    title->SetCaption("Recover RAM if only the CPU usage below");
+    title->SetAutoSize(false);
+    title->SetBounds(10, 60, 280, 13);
+    auto* percent = make<TLabel>("Label23", panel, 250, 60, 0, 0);
+    percent->SetCaption("% ");
+    auto* late = make<TLabel>("Late", panel, 70, 10, 0, 0);
+    late->SetCaption("under the button");
+
+    QWidget* client = panel->Widget();
+    auto at = [&](QPoint p) { return client->childAt(p); };
+    EXPECT_EQ(at(percent->Widget()->geometry().center()), percent->Widget());
+    EXPECT_EQ(at(QPoint(20, 66)), title->Widget());
+    EXPECT_EQ(at(QPoint(75, 15)), button->Widget()) << "a later label stays beneath an earlier button";
+    EXPECT_EQ(at(QPoint(65, 15)), button->Widget()) << "and an earlier label beneath it too";
+    EXPECT_EQ(at(QPoint(12, 15)), early->Widget());
+}
+
 TEST_F(ControlsTest, TabOrderFollowsTheNumbersDepthFirst)
 {
     auto* pages = make<TPageControl>("PageControl1", form.get(), 0, 0, 400, 250);
