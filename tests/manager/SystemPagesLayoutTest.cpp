@@ -54,6 +54,12 @@ TEST_F(ManagerTest, TheSystemPagesControlsStandWhereTheyWereLaidOut)
     };
 
     auto form = open();
+    const std::map<std::string, const vcl::TWinControl*> windowed = {
+        {"RxSlider3", form->RxSlider3}, {"RxSlider4", form->RxSlider4},   {"RxSlider5", form->RxSlider5},
+        {"ComboBox1", form->ComboBox1}, {"Button4", form->Button4},       {"RxSlider6", form->RxSlider6},
+        {"RxSlider7", form->RxSlider7}, {"ComboBox2", form->ComboBox2},   {"Button6", form->Button6},
+        {"CheckBox8", form->CheckBox8}, {"CheckBox9", form->CheckBox9}, {"CheckBox10", form->CheckBox10},
+    };
     std::map<std::string, std::vector<std::pair<int, QWidget*>>> focusable; // by page
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -91,8 +97,12 @@ TEST_F(ManagerTest, TheSystemPagesControlsStandWhereTheyWereLaidOut)
             EXPECT_EQ(g.height(), r.height);
             break;
         }
-        if (r.tabOrder >= 0)
-            focusable[r.page].push_back({r.tabOrder, w});
+        if (r.tabOrder >= 0) {
+            ASSERT_EQ(windowed.count(r.name), 1u);
+            const vcl::TWinControl* control = windowed.at(r.name);
+            EXPECT_EQ(control->TabOrder(), r.tabOrder);
+            focusable[r.page].push_back({control->TabOrder(), w});
+        }
     }
 
     // The captions of the size labels as a fresh machine loads them.
