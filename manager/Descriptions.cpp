@@ -75,18 +75,49 @@ void TForm1::ConnectDescriptions()
     };
     const Row rows[] = {
         // "Pelmora"
-        {Target, 1}, {RxSlider1, 2}, {Label18, 1}, {Minimum, 3}, {RxSlider2, 3}, {Label31, 3},
-        {CheckBox6, 4}, {CPUFree, 5}, {RxSpinEdit7, 6}, {Label23, 6}, {TimeFree, 7}, {RxSpinEdit1, 7},
-        {Label14, 7}, {RxSpinEdit2, 7}, {Label15, 7}, {PopMenu, 8}, {RxSpinEdit3, 8}, {Label19, 8},
-        {RxSpinEdit4, 8}, {Label20, 8}, {RxSpinEdit5, 8}, {Label21, 8},
+        {Target, 1},
+        {RxSlider1, 2},
+        {Label18, 1},
+        {Minimum, 3},
+        {RxSlider2, 3},
+        {Label31, 3},
+        {CheckBox6, 4},
+        {CPUFree, 5},
+        {RxSpinEdit7, 6},
+        {Label23, 6},
+        {TimeFree, 7},
+        {RxSpinEdit1, 7},
+        {Label14, 7},
+        {RxSpinEdit2, 7},
+        {Label15, 7},
+        {PopMenu, 8},
+        {RxSpinEdit3, 8},
+        {Label19, 8},
+        {RxSpinEdit4, 8},
+        {Label20, 8},
+        {RxSpinEdit5, 8},
+        {Label21, 8},
         // "Options"
-        {TabSheet2, 0}, {CheckBox7, 9}, {CheckBox2, 10}, {CheckBox3, 11}, {CheckBox5, 12}, {CheckBox1, 13},
+        {TabSheet2, 0},
+        {CheckBox7, 9},
+        {CheckBox2, 10},
+        {CheckBox3, 11},
+        {CheckBox5, 12},
+        {CheckBox1, 13},
         // "Disk Cache"
-        {TabSheet4, 0}, {RxSlider3, 14}, {RxSlider4, 15}, {RxSlider5, 16},
+        {TabSheet4, 0},
+        {RxSlider3, 14},
+        {RxSlider4, 15},
+        {RxSlider5, 16},
         // "File Cache"
-        {TabSheet7, 0}, {RxSlider6, 17}, {RxSlider7, 18},
+        {TabSheet7, 0},
+        {RxSlider6, 17},
+        {RxSlider7, 18},
         // "Tweak"
-        {TabSheet8, 0}, {CheckBox8, 19}, {CheckBox9, 20}, {CheckBox10, 21},
+        {TabSheet8, 0},
+        {CheckBox8, 19},
+        {CheckBox9, 20},
+        {CheckBox10, 21},
     };
     for (const Row& row : rows) {
         const int pair = row.pair;

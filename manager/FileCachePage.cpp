@@ -46,8 +46,9 @@ void readSize(vcl::TRegistry& reg, const char* name, int& number)
         number = 0;
         return;
     }
-    number = static_cast<int>(bytes[0] | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                              static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
+    number =
+        static_cast<int>(bytes[0] | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
 void writeSize(vcl::TRegistry& reg, const char* name, int number)

@@ -72,7 +72,8 @@ void TForm1::ReadTweaks()
     }
     CheckBox8->SetChecked(contiguous == kContiguousSize);
     CheckBox9->SetChecked(vcl::TIniFile(kSystemIni).ReadString(kSection, "PageBuffers", "0") == "32");
-    CheckBox10->SetChecked(vcl::TIniFile(kSystemIni).ReadString(kSection, "ConservativeSwapfileUsage", "0") == "1");
+    CheckBox10->SetChecked(vcl::TIniFile(kSystemIni).ReadString(kSection, "ConservativeSwapfileUsage", "0") ==
+                           "1");
 }
 
 // A cleared box removes its value, except the swap-file policy, which is written as "0".
@@ -91,5 +92,6 @@ void TForm1::SaveTweaks()
         vcl::TIniFile(kSystemIni).WriteString(kSection, "PageBuffers", "32");
     else
         vcl::TIniFile(kSystemIni).DeleteKey(kSection, "PageBuffers");
-    vcl::TIniFile(kSystemIni).WriteString(kSection, "ConservativeSwapfileUsage", CheckBox10->Checked() ? "1" : "0");
+    vcl::TIniFile(kSystemIni)
+        .WriteString(kSection, "ConservativeSwapfileUsage", CheckBox10->Checked() ? "1" : "0");
 }

@@ -74,13 +74,13 @@ class TForm1 : public vcl::TForm {
 
     // --- "Disk Cache", "File Cache", "Tweak": the system's own settings, each change waits for a restart
     vcl::TLabel* Label3;
-    vcl::TLabel* Label16; // the minimum text + " kb"
+    vcl::TLabel* Label16;      // the minimum text + " kb"
     vcl::TRxSlider* RxSlider3; // minimum cache size, in megabytes
     vcl::TLabel* Label10;
-    vcl::TLabel* Label17; // the maximum text + " kb"
+    vcl::TLabel* Label17;      // the maximum text + " kb"
     vcl::TRxSlider* RxSlider4; // maximum cache size, in megabytes
     vcl::TLabel* Label11;
-    vcl::TLabel* Label30; // the chunk text + " kb"
+    vcl::TLabel* Label30;      // the chunk text + " kb"
     vcl::TRxSlider* RxSlider5; // chunk size, in units of 32 kB
     vcl::TLabel* Label49;
     vcl::TComboBox* ComboBox1; // the system profile
@@ -91,10 +91,10 @@ class TForm1 : public vcl::TForm {
     std::string ChunkSizeText = "0";
 
     vcl::TLabel* Label55;
-    vcl::TLabel* Label4; // the name number
+    vcl::TLabel* Label4;       // the name number
     vcl::TRxSlider* RxSlider6; // name cache, in units of 512
     vcl::TLabel* Label56;
-    vcl::TLabel* Label5; // the directory number
+    vcl::TLabel* Label5;       // the directory number
     vcl::TRxSlider* RxSlider7; // directory cache, in units of 8
     vcl::TLabel* Label54;
     vcl::TComboBox* ComboBox2; // the typical role

@@ -63,4 +63,4 @@ int StrToIntDef(const std::string& text, int defaultValue)
     return TryStrToInt(text, value) ? value : defaultValue;
 }
 
-}  // namespace vcl
+} // namespace vcl

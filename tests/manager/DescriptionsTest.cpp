@@ -47,7 +47,10 @@ class DescriptionsTest : public ManagerTest {
         QMouseEvent e(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
     }
-    std::pair<std::string, std::string> lines() const { return {form->Label8->Caption(), form->Label9->Caption()}; }
+    std::pair<std::string, std::string> lines() const
+    {
+        return {form->Label8->Caption(), form->Label9->Caption()};
+    }
     static std::pair<std::string, std::string> pair(int n)
     {
         return {descriptions::kPairs[n].first, descriptions::kPairs[n].second};
@@ -93,6 +96,52 @@ TEST_F(DescriptionsTest, TheTextsAreTheOnesUsersKnow)
     }
 }
 
+// Every pair to the character: these are the lines users have always read, misspellings and the one
+// trailing blank included.
+TEST(DescriptionPairs, AreTheTextsUsersKnow)
+{
+    const std::pair<const char*, const char*> expected[descriptions::kPairCount] = {
+        {"", ""},
+        {"Define amounts of RAM that Pelmora will try to recover when the",
+         "minimum level is reached. Usually, it is about 1/6 of your RAM"},
+        {"Define amounts of RAM that Pelmora will try to recover when the",
+         "minimum level is reached. Usually, it is about 1/4 of your RAM"},
+        {"Define the minimum level whitch Pelmora will start recover your",
+         "RAM when it is reached. Usually, it is about 1/16 of your RAM"},
+        {"Use this option to disable the CPU usage detection. You only need to",
+         "do this if your CPU usage always shows 100%."},
+        {"Pelmora will recover and defragment your RAM if only the CPU",
+         "usage below ... %. Usually it is about 90%"},
+        {"Pelmora will recover and defragment your RAM if only the CPU", "usage below ... %."},
+        {"This feature allows Pelmora to recover and defragment your RAM",
+         "automatically every ... minutes. Usually it is about 3 minutes."},
+        {"Use this feature to manually recover and defragment amount of RAM", "by clicking the popup menu."},
+        {"When enabled, Pelmora Manager will appear on the top of other", "application windows."},
+        {"By checking this checkbox, Pelmora will run automatically each", "time you start Windows."},
+        {"When enabled, Pelmora will show available RAM level in the tray ",
+         "icon. Note: this feature will take about 200 kb of memory."},
+        {"When enabled, Pelmora will also clear the clipboard when freeing", "up RAM."},
+        {"When enabled, Pelmora will play a confirmation sound when freeing", "up RAM."},
+        {"Use this slide bar to define the minimum cache size. Usually, you can",
+         "set it up to 1/8 of total RAM installed."},
+        {"Use this slide bar to define the maximum cache size. Usually, you can",
+         "set it up to 1/4 of total RAM installed."},
+        {"If you frequantly use multimedia application which require large",
+         "amounts of RAM, you can try to set it to 1024 kb, else try 512 kb."},
+        {"Use this slide bar to define the name cache size.", ""},
+        {"Use this slide bar to define the directory cache size.", ""},
+        {"Try this option to increase your system performance when running", "multimedia applications."},
+        {"Try this option to increase your harddisk performance when Windows", "access swap file."},
+        {"When enabled, Windows will use the phisycal RAM as much as possible",
+         "before using the virtual memory."},
+    };
+    for (int n = 0; n < descriptions::kPairCount; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_STREQ(descriptions::kPairs[n].first, expected[n].first);
+        EXPECT_STREQ(descriptions::kPairs[n].second, expected[n].second);
+    }
+}
+
 TEST_F(DescriptionsTest, EveryDescribedControlShowsItsPair)
 {
     struct Case {
@@ -125,9 +174,9 @@ TEST_F(DescriptionsTest, AControlWithoutADescriptionLeavesTheLines)
 {
     TForm1& f = *form;
     const std::pair<int, vcl::TControl*> undescribed[] = {
-        {0, f.Button5},  {1, f.Edit1},    {1, f.SpeedButton1}, {2, f.Label3},  {2, f.Label16},
-        {2, f.Label49},  {2, f.ComboBox1}, {2, f.Button4},     {3, f.Label55}, {3, f.Label4},
-        {3, f.Label54},  {3, f.ComboBox2}, {3, f.Button6},
+        {0, f.Button5}, {1, f.Edit1},     {1, f.SpeedButton1}, {2, f.Label3},  {2, f.Label16},
+        {2, f.Label49}, {2, f.ComboBox1}, {2, f.Button4},      {3, f.Label55}, {3, f.Label4},
+        {3, f.Label54}, {3, f.ComboBox2}, {3, f.Button6},
     };
     for (auto [page, control] : undescribed) {
         SCOPED_TRACE(control->Name);
@@ -143,8 +192,8 @@ TEST_F(DescriptionsTest, ThePagesBackgroundsClearTheLinesButTheFirstDescribesIts
         int page, x, y, pair;
     };
     const Case cases[] = {
-        {0, 115, 33, 1}, {0, 115, 32, 0}, {0, 340, 84, 3}, {0, 340, 85, 0}, {0, 384, 40, 1}, {0, 385, 40, 0},
-        {0, 17, 44, 1},  {0, 16, 40, 0},  {0, 200, 45, 0}, {0, 200, 73, 3}, {0, 200, 72, 0}, {0, 384, 78, 3},
+        {0, 115, 33, 1},  {0, 115, 32, 0},  {0, 340, 84, 3},  {0, 340, 85, 0},  {0, 384, 40, 1}, {0, 385, 40, 0},
+        {0, 17, 44, 1},   {0, 16, 40, 0},   {0, 200, 45, 0},  {0, 200, 73, 3},  {0, 200, 72, 0}, {0, 384, 78, 3},
         {1, 300, 200, 0}, {2, 300, 230, 0}, {3, 300, 230, 0}, {4, 300, 150, 0},
     };
     for (const Case& c : cases) {
@@ -171,8 +220,8 @@ TEST_F(DescriptionsTest, AGreyedRowStillShowsItsDescription)
 {
     form->CheckBox6->SetChecked(true);
     ASSERT_FALSE(form->RxSpinEdit7->Widget()->isEnabled());
-    for (auto [control, n] : {std::pair<vcl::TControl*, int>{form->RxSpinEdit7, 6}, {form->Label23, 6},
-                              {form->CPUFree, 5}}) {
+    for (auto [control, n] :
+         {std::pair<vcl::TControl*, int>{form->RxSpinEdit7, 6}, {form->Label23, 6}, {form->CPUFree, 5}}) {
         SCOPED_TRACE(control->Name);
         mark();
         pointAtControl(0, control);

@@ -19,9 +19,8 @@ class DiskCachePageTest : public SystemPagesTest {
     };
     static Shown shown(TForm1& form)
     {
-        return {form.RxSlider3->Value(), form.RxSlider4->Value(), form.RxSlider5->Value(),
-                form.MinCacheText,       form.MaxCacheText,       form.ChunkSizeText,
-                form.ComboBox1->ItemIndex()};
+        return {form.RxSlider3->Value(), form.RxSlider4->Value(), form.RxSlider5->Value(),    form.MinCacheText,
+                form.MaxCacheText,       form.ChunkSizeText,      form.ComboBox1->ItemIndex()};
     }
     static void store(const char* minimum, const char* maximum, const char* chunk)
     {
@@ -172,12 +171,9 @@ TEST_F(DiskCachePageTest, EveryProfileIsAppliedAndRecognisedAgain)
         std::optional<std::string> minimum, maximum, chunk;
     };
     const Case cases[] = {
-        {64, 1, "2048", "8192", "512"},
-        {64, 2, "4096", "12288", "1024"},
-        {64, 3, "2048", "6144", "4096"},
-        {64, 4, std::nullopt, "6144", "1024"},
-        {128, 4, std::nullopt, "6144", "2048"},
-        {64, 5, "5120", "5120", "256"},
+        {64, 1, "2048", "8192", "512"},         {64, 2, "4096", "12288", "1024"},
+        {64, 3, "2048", "6144", "4096"},        {64, 4, std::nullopt, "6144", "1024"},
+        {128, 4, std::nullopt, "6144", "2048"}, {64, 5, "5120", "5120", "256"},
         {64, 6, std::nullopt, "4096", "256"},
     };
     for (const Case& c : cases) {
@@ -250,8 +246,8 @@ TEST_F(DiskCachePageTest, AutomaticChoosesByTheMachinesMemory)
         int profile;
     };
     const Case cases[] = {
-        {31, 0, 4, 8, "0", "4096", "256", 6},      {32, 2, 8, 16, "2048", "8192", "512", 1},
-        {48, 2, 8, 16, "2048", "8192", "512", 1},  {63, 2, 8, 16, "2048", "8192", "512", 1},
+        {31, 0, 4, 8, "0", "4096", "256", 6},        {32, 2, 8, 16, "2048", "8192", "512", 1},
+        {48, 2, 8, 16, "2048", "8192", "512", 1},    {63, 2, 8, 16, "2048", "8192", "512", 1},
         {64, 4, 12, 32, "4096", "12288", "1024", 2},
     };
     for (const Case& c : cases) {

@@ -55,8 +55,8 @@ TEST_F(FileCachePageTest, TheSelectedTemplateLoadsWithItsSizes)
              putSize(templateKey("Desktop"), "PathCache", 100);
          },
          1, 4, "677", "32", 677, 32, 1},
-        {"Server: positions rounded down, labels as read", [] { selectTemplate("Server"); }, 5, 8, "2729", "64", 2560,
-         64, 3},
+        {"Server: positions rounded down, labels as read", [] { selectTemplate("Server"); }, 5, 8, "2729", "64",
+         2560, 64, 3},
         {"Mobile: the name slider does not move", [] { selectTemplate("Mobile"); }, 0, 2, "337", "16", 337, 16, 2},
         {"a name differing in case is no role", [] { selectTemplate("server"); }, 5, 8, "2729", "64", 2560, 64, 0},
         {"no selection: the sizes of FS Templates itself",
@@ -93,7 +93,8 @@ TEST_F(FileCachePageTest, TheSelectedTemplateLoadsWithItsSizes)
              putRaw(templateKey("Pelmora"), "PathCache", 0x1234, {40});
          },
          2, 5, "1040", "40", 1024, 40, 0},
-        {"sizes no slider can show", [] {
+        {"sizes no slider can show",
+         [] {
              selectTemplate("Pelmora");
              putSize(templateKey("Pelmora"), "NameCache", 0xFFFFFFFF);
              putSize(templateKey("Pelmora"), "PathCache", 70000);

@@ -23,7 +23,8 @@ namespace manager_test {
 // of a save.
 class FailingProfiles : public platform::ProfileFiles {
   public:
-    FailingProfiles(platform::ProfileFiles& inner, std::string failKey) : m_inner(inner), m_failKey(std::move(failKey))
+    FailingProfiles(platform::ProfileFiles& inner, std::string failKey)
+        : m_inner(inner), m_failKey(std::move(failKey))
     {
     }
     std::optional<std::string> readString(const std::filesystem::path& file, std::string_view section,

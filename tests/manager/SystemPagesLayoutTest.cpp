@@ -55,9 +55,9 @@ TEST_F(ManagerTest, TheSystemPagesControlsStandWhereTheyWereLaidOut)
 
     auto form = open();
     const std::map<std::string, const vcl::TWinControl*> windowed = {
-        {"RxSlider3", form->RxSlider3}, {"RxSlider4", form->RxSlider4},   {"RxSlider5", form->RxSlider5},
-        {"ComboBox1", form->ComboBox1}, {"Button4", form->Button4},       {"RxSlider6", form->RxSlider6},
-        {"RxSlider7", form->RxSlider7}, {"ComboBox2", form->ComboBox2},   {"Button6", form->Button6},
+        {"RxSlider3", form->RxSlider3}, {"RxSlider4", form->RxSlider4}, {"RxSlider5", form->RxSlider5},
+        {"ComboBox1", form->ComboBox1}, {"Button4", form->Button4},     {"RxSlider6", form->RxSlider6},
+        {"RxSlider7", form->RxSlider7}, {"ComboBox2", form->ComboBox2}, {"Button6", form->Button6},
         {"CheckBox8", form->CheckBox8}, {"CheckBox9", form->CheckBox9}, {"CheckBox10", form->CheckBox10},
     };
     std::map<std::string, std::vector<std::pair<int, QWidget*>>> focusable; // by page
@@ -135,20 +135,19 @@ TEST_F(ManagerTest, TheSystemPagesSlidersAndListsOfferTheirRanges)
         vcl::TRxSlider* slider;
         int max, step;
     };
-    for (const Slider& s : {Slider{form->RxSlider3, 96, 10}, Slider{form->RxSlider4, 96, 10},
-                            Slider{form->RxSlider5, 128, 10}, Slider{form->RxSlider6, 12, 2},
-                            Slider{form->RxSlider7, 16, 2}}) {
+    for (const Slider& s :
+         {Slider{form->RxSlider3, 96, 10}, Slider{form->RxSlider4, 96, 10}, Slider{form->RxSlider5, 128, 10},
+          Slider{form->RxSlider6, 12, 2}, Slider{form->RxSlider7, 16, 2}}) {
         SCOPED_TRACE(s.slider->Name);
         EXPECT_EQ(s.slider->MinValue(), 0);
         EXPECT_EQ(s.slider->MaxValue(), s.max);
         EXPECT_EQ(s.slider->Increment(), s.step);
     }
     EXPECT_EQ(form->ComboBox1->Items(),
-              (std::vector<std::string>{"User Defined", "Standard System", "Power User", "Multimedia", "Gaming System",
-                                        "CD Writer", "Low Memory System"}));
-    EXPECT_EQ(form->ComboBox2->Items(),
-              (std::vector<std::string>{"User Defined", "Desktop Computer", "Mobile or docking system",
-                                        "Network Server"}));
+              (std::vector<std::string>{"User Defined", "Standard System", "Power User", "Multimedia",
+                                        "Gaming System", "CD Writer", "Low Memory System"}));
+    EXPECT_EQ(form->ComboBox2->Items(), (std::vector<std::string>{"User Defined", "Desktop Computer",
+                                                                  "Mobile or docking system", "Network Server"}));
     for (const char* name : {"ComboBox1", "ComboBox2"})
         EXPECT_FALSE(widget<QComboBox>(*form, name)->isEditable()) << name;
 }

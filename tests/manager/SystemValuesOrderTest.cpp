@@ -37,7 +37,8 @@ class CallTrace {
     }
     std::vector<std::string> calls() const
     {
-        static const std::regex reg(R"re(^(RegQueryValueExA|RegSetValueExA|RegDeleteValueA)\([^,]*, "((?:[^"\\]|\\.)*)")re");
+        static const std::regex reg(
+            R"re(^(RegQueryValueExA|RegSetValueExA|RegDeleteValueA)\([^,]*, "((?:[^"\\]|\\.)*)")re");
         static const std::regex ini(
             R"re(^(GetPrivateProfileStringA|WritePrivateProfileStringA)\("[^"]*", "([^"]*)", (NULL|")?)re");
         std::vector<std::string> out;
@@ -108,11 +109,12 @@ TEST_F(SystemPagesTest, TheSystemsValuesAreSavedAndLoadedFirstInTheWindowsOrder)
     EXPECT_TRUE(inOrder(calls, {"RegSetValueExA Update"})) << "the reload ran";
     const auto reload = std::find(calls.begin(), calls.end(), "RegSetValueExA Disable_CPU_Detect");
     const std::vector<std::string> afterSave(reload, calls.end());
-    EXPECT_TRUE(inOrder(afterSave, {"RegQueryValueExA ContigFileAllocSize", "GetPrivateProfileStringA PageBuffers",
-                                    "GetPrivateProfileStringA ConservativeSwapfileUsage", "RegQueryValueExA NameCache",
-                                    "RegQueryValueExA PathCache", "GetPrivateProfileStringA MinFileCache",
-                                    "GetPrivateProfileStringA MaxFileCache", "GetPrivateProfileStringA CHUNKSIZE",
-                                    "RegQueryValueExA Disable_CPU_detect", "RegSetValueExA Update"}))
+    EXPECT_TRUE(
+        inOrder(afterSave, {"RegQueryValueExA ContigFileAllocSize", "GetPrivateProfileStringA PageBuffers",
+                            "GetPrivateProfileStringA ConservativeSwapfileUsage", "RegQueryValueExA NameCache",
+                            "RegQueryValueExA PathCache", "GetPrivateProfileStringA MinFileCache",
+                            "GetPrivateProfileStringA MaxFileCache", "GetPrivateProfileStringA CHUNKSIZE",
+                            "RegQueryValueExA Disable_CPU_detect", "RegSetValueExA Update"}))
         << testing::PrintToString(afterSave);
 }
 

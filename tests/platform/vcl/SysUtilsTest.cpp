@@ -15,13 +15,27 @@ TEST(SysUtilsTest, TryStrToIntReadsTheFrameworksNumberForms)
         int value;
     };
     const Case cases[] = {
-        {"42", true, 42},          {"  -7", true, -7},           {"+3", true, 3},
-        {"$1F", true, 31},         {"0x1F", true, 31},           {"0X1f", true, 31},
-        {"-$10", true, -16},       {"$FFFFFFFF", true, -1},      {"2147483647", true, 2147483647},
-        {"-2147483648", true, INT_MIN}, {"2147483648", false, 0}, {"$100000000", false, 0},
-        {"", false, 0},            {" ", false, 0},              {"-", false, 0},
-        {"$", false, 0},           {"0x", false, 0},             {"12ab", false, 0},
-        {"1 ", false, 0},          {"\t1", false, 0},            {"1.5", false, 0},
+        {"42", true, 42},
+        {"  -7", true, -7},
+        {"+3", true, 3},
+        {"$1F", true, 31},
+        {"0x1F", true, 31},
+        {"0X1f", true, 31},
+        {"-$10", true, -16},
+        {"$FFFFFFFF", true, -1},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT_MIN},
+        {"2147483648", false, 0},
+        {"$100000000", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"12ab", false, 0},
+        {"1 ", false, 0},
+        {"\t1", false, 0},
+        {"1.5", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
