@@ -124,4 +124,9 @@ bool closeSnapshot(HANDLE handle)
     return true;
 }
 
+int openSnapshotCount()
+{
+    return static_cast<int>(openSnapshots().size());
+}
+
 }  // namespace platform

@@ -40,4 +40,6 @@ BOOL Toolhelp32CountProcesses(HANDLE hSnapshot, LPDWORD lpCount);
 namespace platform {
 // Closes `handle` when it is an open snapshot (CloseHandle asks this first); false otherwise.
 bool closeSnapshot(HANDLE handle);
+// How many snapshots are open now (a snapshot never closed is a leak).
+int openSnapshotCount();
 }  // namespace platform
