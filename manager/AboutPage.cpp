@@ -30,6 +30,7 @@ void TForm1::CreateAboutPage()
     // its box; the platforms' label sizes itself to its line.
     Place(RxLabel1, "RxLabel1", page, 16, 24, 169, 33);
     RxLabel1->SetAutoSize(false);
+    RxLabel1->SetBounds(16, 24, 169, 33); // placing it fitted it to its empty caption
     RxLabel1->SetFont(fontOf("Verdana", 20, vcl::clNavy));
     RxLabel1->SetShadowColor(vcl::clWhite);
     RxLabel1->SetShadowPos(vcl::spLeftBottom);
