@@ -2,10 +2,13 @@
 // and the change of page.
 #include "manager/Unit1.h"
 
+#include "common/CpuLoadSampler.h"
 #include "manager/Resources.h"
 #include "vcl/SysUtils.h"
 #include "win32/Kernel.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -319,7 +322,53 @@ void TForm1::PageControl1Change(vcl::TComponent*)
     GroupBox5->SetVisible(PageControl1->ActivePageIndex() != kAboutPage);
 }
 
+// The About page's live figures, every 800 ms from the window's opening, whatever page is shown.
 void TForm1::Timer1Timer(vcl::TComponent*)
 {
-    // [About] the live figures: processor load, resources, free memory and swap, every 800 ms.
+    // The processor load, unless its detection is off (as last loaded); a sampler that fails reads as
+    // no load. Halves round to the even neighbour.
+    if (Loaded.disableCpuDetect == 0) {
+        try {
+            TakeCpuSample();
+            CpuLoadPercent = std::nearbyint(ProcessorLoad(0) * 100);
+        } catch (...) {
+            CpuLoadPercent = 0;
+        }
+    }
+
+    // Memory from the 64-bit status, as when the window opened; megabytes truncated. The swap total
+    // stays the one measured at the start.
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatusEx(&status);
+    FreeRamMB = settings::megabytes(status.ullAvailPhys);
+    FreeRamPercent = percentOf(FreeRamMB, TotalRamMB);
+    SwapFreeMB = settings::megabytes(status.ullAvailPageFile);
+    SwapFreePercent = percentOf(SwapFreeMB, SwapTotalMB);
+    Label25->SetCaption(mb(FreeRamMB) + " (" + std::to_string(FreeRamPercent) + " %)");
+    Label27->SetCaption(mb(SwapTotalMB));
+    Label28->SetCaption(mb(SwapFreeMB) + " (" + std::to_string(SwapFreePercent) + " %)");
+
+    // The resource heaps; any failure of the probe shows as "0 %" for all three.
+    try {
+        SystemProbe1->Refresh();
+        Label60->SetCaption(std::to_string(SystemProbe1->Resources->GDIResources) + " %");
+        Label61->SetCaption(std::to_string(SystemProbe1->Resources->SystemResources) + " %");
+        Label62->SetCaption(std::to_string(SystemProbe1->Resources->UserResources) + " %");
+    } catch (...) {
+        Label60->SetCaption("0 %");
+        Label61->SetCaption("0 %");
+        Label62->SetCaption("0 %");
+    }
+
+    if (Loaded.disableCpuDetect == 1) {
+        Label48->SetCaption("...%");
+    } else {
+        char load[32];
+        std::snprintf(load, sizeof load, "%.0f %%", CpuLoadPercent + 0.0); // + 0.0: never "-0"
+        Label48->SetCaption(load);
+    }
+
+    ProgressBar1->SetPosition(FreeRamPercent);
+    ProgressBar2->SetPosition(SwapFreePercent);
 }

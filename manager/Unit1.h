@@ -6,6 +6,7 @@
 
 #include "common/Settings.h"
 #include "common/XReboot.h"
+#include "manager/SystemProbe.h"
 #include "vcl/Buttons.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
@@ -118,6 +119,41 @@ class TForm1 : public vcl::TForm {
     vcl::TLabel* Label36;
     vcl::TLabel* Label28; // swap free
     vcl::TProgressBar* ProgressBar2;
+
+    // --- "About": the product, the live figures and the links (AboutPage.cpp) --------------------
+    vcl::TRxLabel* RxLabel1; // "Pelmora SE"
+    vcl::TRxLabel* RxLabel2; // "for Windows 9x/Me"
+    vcl::TLabel* Label1;     // the version
+    vcl::TImage* Image2;
+    vcl::TGroupBox* GroupBox4; // rules
+    vcl::TGroupBox* GroupBox1;
+    vcl::TLabel* Label57;
+    vcl::TLabel* Label60; // GDI
+    vcl::TLabel* Label58;
+    vcl::TLabel* Label61; // System
+    vcl::TLabel* Label59;
+    vcl::TLabel* Label62; // User
+    vcl::TLabel* Label47;
+    vcl::TLabel* Label48; // processor load
+    vcl::TLabel* Label6;
+    vcl::TLabel* Label2; // the author's address, a link
+    vcl::TLabel* Label7;
+    vcl::TLabel* Label13; // the home page, a link
+    vcl::TLabel* Label12;
+    TSystemProbe* SystemProbe1;
+    double CpuLoadPercent = 0; // the last processor load, a whole number of percent
+
+    void Label2Click(vcl::TComponent* Sender);
+    void Label13Click(vcl::TComponent* Sender);
+
+    // --- The sponsor's page (SponsorPage.cpp) ------------------------------------------------------
+    vcl::TImage* Image1;
+    vcl::TLabel* SponsorLines[12]; // the heading, the features and the paragraph, top to bottom
+    vcl::TLabel* Label53;          // "Download/upgrade now! Free!"
+
+    void Image1Click(vcl::TComponent* Sender);
+    void Label53Click(vcl::TComponent* Sender);
+    void CreateSponsorPage();
 
     // --- What the window keeps while it is open ----------------------------------------------------
     std::string InstallDir;

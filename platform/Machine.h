@@ -20,6 +20,8 @@ class NotificationArea;
 class Power;
 class ProcessStarter;
 class Display;
+class ProcessList;
+class Win16;
 
 struct Machine {
     RegistryStore* registry = nullptr;
@@ -38,6 +40,8 @@ struct Machine {
     Power* power = nullptr;                          // services/Power.h
     ProcessStarter* processes = nullptr;             // services/ProcessStarter.h
     Display* display = nullptr;                      // services/Display.h: cursor and metrics
+    ProcessList* processList = nullptr;              // services/ProcessList.h: the process snapshot
+    Win16* win16 = nullptr;                          // services/Win16.h: the 16-bit side (9x only)
 };
 
 // The installed machine. Before any install every service is null.

@@ -15,6 +15,8 @@ packages=(
     pulseaudio
     # the fonts the programs map their Windows font names to
     fonts-liberation fonts-dejavu-core
+    # the desktop's opener for the Manager's links (mail addresses and web pages)
+    xdg-utils
     # Qt's platform plugin for Wayland sessions
     qt6-wayland
     # the install tests: the validators of desktop entries and AppStream metadata

@@ -8,6 +8,7 @@
 #include "host/NotificationArea.h"
 #include "host/PerformanceData.h"
 #include "host/Power.h"
+#include "host/ProcessList.h"
 #include "host/ProcessStarter.h"
 #include "host/ProfileFiles.h"
 #include "host/Provision.h"
@@ -55,6 +56,7 @@ struct HostMachine::Services {
     HostPower power;
     HostProcessStarter processes;
     HostDisplay display;
+    HostProcessList processList;
 };
 
 HostMachine::HostMachine() = default;
@@ -98,6 +100,7 @@ bool HostMachine::start(std::string& error)
     m.power = &services->power;
     m.processes = &services->processes;
     m.display = &services->display;
+    m.processList = &services->processList;
     installMachine(m);
     m_services = std::move(services);
     return true;

@@ -41,6 +41,13 @@ private:
     std::vector<TComponent*> m_components;
 };
 
+// An object that a component owns and shows as a group of nested properties (a font, a set of
+// figures): made and freed with its component, never owned on its own.
+class TPersistent {
+public:
+    virtual ~TPersistent() = default;
+};
+
 // Event handlers are bound to a form's method: OnClick = [this](TComponent* s) { Button1Click(s); }.
 using TNotifyEvent = std::function<void(TComponent* Sender)>;
 

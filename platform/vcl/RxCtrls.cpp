@@ -491,6 +491,7 @@ TRxLabel::TRxLabel(TComponent* AOwner) : TLabel(AOwner, new ShadowLabel)
 
 void TRxLabel::SetShadowColor(TColor color)
 {
+    m_shadowColor = color;
     if (auto* l = static_cast<ShadowLabel*>(label())) {
         const auto rgb = static_cast<std::uint32_t>(ColorToRGB(color));
         l->shadow = QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
@@ -510,6 +511,7 @@ void TRxLabel::SetShadowSize(int size)
 
 void TRxLabel::SetShadowPos(TShadowPosition pos)
 {
+    m_shadowPos = pos;
     if (auto* l = static_cast<ShadowLabel*>(label())) {
         l->pos = pos;
         l->update();

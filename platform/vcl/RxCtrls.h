@@ -106,6 +106,14 @@ class TRxLabel : public TLabel {
     void SetShadowColor(TColor color);
     void SetShadowSize(int size);
     void SetShadowPos(TShadowPosition pos);
+    // White, 1 pixel, to the upper left until set.
+    TColor ShadowColor() const { return m_shadowColor; }
+    int ShadowSize() const { return m_extent; }
+    TShadowPosition ShadowPos() const { return m_shadowPos; }
+
+  private:
+    TColor m_shadowColor = clWhite;
+    TShadowPosition m_shadowPos = spLeftTop;
 };
 
 } // namespace vcl

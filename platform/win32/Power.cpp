@@ -3,6 +3,7 @@
 
 #include "Machine.h"
 #include "services/Power.h"
+#include "win32/Toolhelp.h"
 #include "win32/Trace.h"
 
 #include <cstdint>
@@ -91,7 +92,8 @@ BOOL AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges, PTOKEN
 
 BOOL CloseHandle(HANDLE hObject)
 {
-    const BOOL result = power() && power()->closeHandle(hObject) ? TRUE : FALSE;
+    // A process snapshot, else a token of the power service.
+    const BOOL result = platform::closeSnapshot(hObject) || (power() && power()->closeHandle(hObject)) ? TRUE : FALSE;
     if (trace::enabled())
         trace::line("CloseHandle(" + trace::ptr(hObject) + ") = " + trace::dec(result));
     return result;

@@ -1,5 +1,7 @@
 #include "FakeDynData.h"
 
+#include <algorithm>
+
 #include <strings.h>
 
 namespace testing_machine {
@@ -36,6 +38,30 @@ LONG FakeDynData::queryValue(std::string_view keyPath, std::string_view name, DW
     const std::string key = canonical(keyPath);
     if (key != StartStat && key != StatData && key != StopStat)
         return ERROR_FILE_NOT_FOUND;
+    if (key == StatData) {
+        for (const auto& [valueName, value] : statValues) {
+            if (!sameName(name, valueName))
+                continue;
+            ++m_reads[key];
+            const DWORD size = static_cast<DWORD>(value.data.size());
+            if (type)
+                *type = value.type;
+            if (!data) {
+                if (cbData)
+                    *cbData = size;
+                return ERROR_SUCCESS;
+            }
+            if (!cbData)
+                return ERROR_INVALID_PARAMETER;
+            if (*cbData < size) {
+                *cbData = size;
+                return ERROR_MORE_DATA;
+            }
+            std::copy(value.data.begin(), value.data.end(), data);
+            *cbData = size;
+            return ERROR_SUCCESS;
+        }
+    }
     if (!sameName(name, "KERNEL\\CPUUsage"))
         return ERROR_FILE_NOT_FOUND;
     ++m_reads[key];

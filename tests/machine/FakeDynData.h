@@ -23,6 +23,17 @@ public:
     DWORD stopValue = 0;
     bool running = false;  // started and not stopped since
     bool failDataReads = false;
+    // Further values of "StatData" by name (any case), served as stored; they take the place of a
+    // built-in value of the same name.
+    std::map<std::string, platform::RegValue> statValues;
+    // A value of `size` bytes of REG_BINARY holding `value` little-endian (cut or padded with zeros).
+    void setStat(const std::string& name, DWORD value, DWORD type = REG_BINARY, std::size_t size = 4)
+    {
+        platform::RegValue v{name, type, std::vector<BYTE>(size, 0)};
+        for (std::size_t i = 0; i < size && i < 4; ++i)
+            v.data[i] = static_cast<BYTE>(value >> (8 * i));
+        statValues[name] = v;
+    }
 
     // Opens of `key` (one of the three names above, any case) fail from now on / succeed again.
     void refuseOpen(const std::string& key) { m_refused.insert(canonical(key)); }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -220,6 +221,89 @@ TEST_F(ManagerEndToEnd, ARunningPelmoraReloadsAppliedSettingsOnItsNextTick)
     click(window, kCancelX, kButtonRow);
     EXPECT_EQ(m_desktop->wait(manager, 20s), 0);
     EXPECT_TRUE(m_desktop->running(tray));
+}
+
+// The About page of the real Manager shows the machine as it is on every tick (the free memory label and
+// bar follow a rewritten meminfo), and each link clicked with the mouse reaches the desktop's opener,
+// here a stand-in first on PATH that records what it was given.
+TEST_F(ManagerEndToEnd, TheAboutPageShowsLiveFiguresAndItsLinksReachTheOpener)
+{
+    // Where things are in the window: the last two tabs, and the pages' origin below the tab row.
+    constexpr int kTabRow = 12, kSponsorTabX = 317, kAboutTabX = 370;
+    constexpr int kPageX = 2, kPageY = 25;
+
+    const fs::path bin = m_root / "bin";
+    const fs::path opened = m_root / "opened.txt";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s %s\\n' \"$#\" \"$1\" >> '" << opened.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    auto environment = env();
+    environment["PATH"] = bin.string() + ":" + std::getenv("PATH");
+
+    const pid_t manager = m_desktop->start(m_bin / "Manager", {}, m_bin, environment, m_root / "manager.log");
+    const std::string window = managerWindow();
+    ASSERT_FALSE(window.empty());
+    click(window, kAboutTabX, kTabRow);
+
+    // The free memory's label and bar, as pixels.
+    const auto memoryFigures = [&] {
+        const fs::path shot = m_root / "about.png";
+        const fs::path part = m_root / "memory.png";
+        m_desktop->screenshot(shot, window);
+        m_desktop->crop(shot, part, kPageX + 16, kPageY + 150, 370, 44);
+        return m_desktop->run({"identify", "-format", "%#", part.string()});
+    };
+    const auto rewriteMeminfo = [&](int freeKb) {
+        const fs::path next = m_root / "proc" / "meminfo.new";
+        std::ofstream(next) << "MemTotal:          65536 kB\nMemFree:           " << freeKb
+                            << " kB\nMemAvailable:      40000 kB\nSwapTotal:             0 kB\nSwapFree:              0 kB\n";
+        fs::rename(next, m_root / "proc" / "meminfo");
+    };
+    // The figures once they have followed a change: different from `before`, then the same twice running.
+    const auto changedFrom = [&](const std::string& before) {
+        std::string now;
+        testing_machine::Desktop::waitFor(
+            [&] {
+                now = memoryFigures();
+                return !now.empty() && now != before && memoryFigures() == now;
+            },
+            10s);
+        return now;
+    };
+    const std::string opening = memoryFigures();
+    rewriteMeminfo(8192);
+    const std::string quarter = changedFrom(opening);
+    ASSERT_NE(quarter, opening) << "the figures did not follow the machine";
+    rewriteMeminfo(32768);
+    const std::string half = changedFrom(quarter);
+    ASSERT_NE(half, quarter) << "the figures did not follow the machine";
+    rewriteMeminfo(8192);
+    EXPECT_TRUE(testing_machine::Desktop::waitFor([&] { return memoryFigures() == quarter; }, 10s))
+        << "the same machine did not show the same figures";
+
+    // The two links of this page, then the picture and the link of the sponsor's page.
+    click(window, kPageX + 70, kPageY + 286);  // the author's address
+    click(window, kPageX + 110, kPageY + 302); // the home page
+    click(window, kPageX + 16, kPageY + 286);  // "Email :" is no link
+    click(window, kSponsorTabX, kTabRow);
+    click(window, kPageX + 70, kPageY + 80);   // the picture
+    click(window, kPageX + 260, kPageY + 262); // "Download/upgrade now! Free!"
+    const std::string expected = "1 mailto:pelmora@example.org\n1 https://pelmora.example.org/\n"
+                                 "1 https://quorvia.example.com/download\n1 https://quorvia.example.com/download\n";
+    std::string got;
+    const bool all = testing_machine::Desktop::waitFor(
+        [&] {
+            std::ifstream in(opened);
+            got.assign(std::istreambuf_iterator<char>(in), {});
+            return got == expected;
+        },
+        10s);
+    if (!all)
+        m_desktop->screenshot(m_root.parent_path() / "pelmora-e2e-about-failed.png");
+    EXPECT_EQ(got, expected);
+
+    click(window, kCancelX, kButtonRow);
+    EXPECT_EQ(m_desktop->wait(manager, 20s), 0);
 }
 
 } // namespace

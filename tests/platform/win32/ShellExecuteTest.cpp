@@ -1,0 +1,113 @@
+// ShellExecuteA: which targets reach the desktop's opener, as what, and which opener runs.
+#include "platform/PrefixFixture.h"
+
+#include "FakeProcessStarter.h"
+#include "win32/ShellExecute.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using pelmora_test::writeAll;
+
+namespace {
+
+class ShellExecuteTest : public pelmora_test::FreshPrefix {
+  protected:
+    void SetUp() override
+    {
+        FreshPrefix::SetUp();
+        platform::Machine m = platform::machine();
+        m.processes = &starter;
+        platform::installMachine(m);
+        opener = temp() / "bin" / "xdg-open";
+        plant(opener, true);
+    }
+    static void plant(const fs::path& path, bool executable)
+    {
+        fs::create_directories(path.parent_path());
+        writeAll(path, "#!/bin/sh\n");
+        ::chmod(path.c_str(), executable ? 0755 : 0644);
+    }
+    static UINT open(const char* verb, const char* target)
+    {
+        return static_cast<UINT>(reinterpret_cast<ULONG_PTR>(ShellExecuteA(nullptr, verb, target, nullptr, nullptr, SW_SHOW)));
+    }
+
+    testing_machine::FakeProcessStarter starter;
+    fs::path opener;
+};
+
+TEST_F(ShellExecuteTest, AddressesAndDocumentsGoToTheOpenerAsItsOneArgument)
+{
+    pelmora_test::ScopedEnv path("PATH", (temp() / "bin").string());
+    const fs::path document = prefix().driveC() / "notes" / "read me.txt";
+    plant(document, false);
+    fs::create_directories(prefix().driveC() / "pictures");
+    struct Case {
+        const char* verb;
+        std::string target;
+        UINT result;            // > 32: started
+        std::string argument;   // what the opener was given
+    };
+    const Case cases[] = {
+        {"open", "mailto:pelmora@example.org", 42, "mailto:pelmora@example.org"},
+        {"open", "https://pelmora.example.org/", 42, "https://pelmora.example.org/"},
+        {"OPEN", "https://pelmora.example.org/a b?c=\"d\";e", 42, "https://pelmora.example.org/a b?c=\"d\";e"},
+        {nullptr, "x-scheme+1.2:thing", 42, "x-scheme+1.2:thing"},
+        {"open", "C:\\notes\\read me.txt", 42, document.string()},
+        {"open", "C:\\pictures", 42, (prefix().driveC() / "pictures").string()},
+        {"open", "C:\\notes\\missing.txt", ERROR_FILE_NOT_FOUND, ""},
+        {"open", "-x:--help", ERROR_FILE_NOT_FOUND, ""},    // no letter first: no address
+        {"open", "1http://a", ERROR_FILE_NOT_FOUND, ""},
+        {"open", "", ERROR_FILE_NOT_FOUND, ""},
+        {"print", "https://pelmora.example.org/", SE_ERR_NOASSOC, ""},
+        {"open", "Z:" + opener.string(), SE_ERR_NOASSOC, ""}, // a program is not opened
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        starter.started.clear();
+        const UINT result = open(c.verb, c.target.c_str());
+        if (c.result > 32) {
+            EXPECT_GT(result, 32u);
+            ASSERT_EQ(starter.started.size(), 1u);
+            EXPECT_EQ(starter.started[0].program, opener);
+            EXPECT_EQ(starter.started[0].args, std::vector<std::string>{c.argument});
+        } else {
+            EXPECT_EQ(result, c.result);
+            EXPECT_TRUE(starter.started.empty());
+        }
+    }
+    EXPECT_EQ(open("open", nullptr), static_cast<UINT>(ERROR_FILE_NOT_FOUND));
+}
+
+// Only absolute PATH entries are searched: an empty or relative one would find an opener planted in
+// the current folder.
+TEST_F(ShellExecuteTest, TheOpenerIsTheFirstOnAbsolutePathEntries)
+{
+    const fs::path here = temp() / "here";
+    plant(here / "xdg-open", true);
+    plant(temp() / "plain" / "xdg-open", false); // not executable: passed over
+    const fs::path saved = fs::current_path();
+    fs::current_path(here);
+    {
+        pelmora_test::ScopedEnv path("PATH", ":.:xdg:" + (temp() / "plain").string() + ":" + (temp() / "bin").string());
+        EXPECT_GT(open("open", "mailto:a@example.org"), 32u);
+        ASSERT_EQ(starter.started.size(), 1u);
+        EXPECT_EQ(starter.started[0].program, opener);
+    }
+    {
+        pelmora_test::ScopedEnv path("PATH", ":.");
+        EXPECT_EQ(open("open", "mailto:a@example.org"), SE_ERR_NOASSOC);
+    }
+    fs::current_path(saved);
+    EXPECT_EQ(starter.started.size(), 1u);
+
+    // An opener that cannot be started.
+    pelmora_test::ScopedEnv path("PATH", (temp() / "bin").string());
+    starter.refuse = true;
+    EXPECT_EQ(open("open", "mailto:a@example.org"), static_cast<UINT>(ERROR_FILE_NOT_FOUND));
+}
+
+} // namespace
