@@ -127,3 +127,18 @@ start_headless() {
     pid=$!
     wait_first_tick "$bin/pelmora-reg" "$pid" || { echo "Pelmora did not start:" >&2; cat "$work/stderr" >&2; return 1; }
 }
+
+# With MEMINFO=static, the free memory comes from a meminfo of our own in the folder $1 that never
+# changes, so a level icon's figure stays the same (a calm desktop); by default the machine's /proc is
+# read, and the figure changes whenever the free megabytes do.
+memory_figures() {
+    if [[ ${MEMINFO:-} == static ]]; then
+        mkdir "$1/proc"
+        cp /proc/stat "$1/proc/stat"
+        printf 'MemTotal: 4194304 kB\nMemFree: 748544 kB\nMemAvailable: 748544 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n' \
+            > "$1/proc/meminfo"
+        export PELMORA_PROC=$1/proc
+    else
+        unset PELMORA_PROC
+    fi
+}

@@ -3,7 +3,8 @@
 # its resident memory.
 #   bench/run-tray-xvfb.sh [BUILD_DIR] [SECONDS]     (default: build, 60)
 # With ICON=plain the icon is the plain resource instead ("RAMIcon" = 0), the yardstick for the level
-# icon's cost.
+# icon's cost. With MEMINFO=static the free memory, and so the level icon's figure, never changes
+# (memory_figures in measure-lib.sh).
 # With SHOT=file.png set, the embedded icon is also saved as a picture at the end, to see what ran.
 # A display of its own (Xvfb, number chosen by the server through -displayfd), trayer as the tray host,
 # its own XDG_RUNTIME_DIR, and a session bus address that leads nowhere, so Qt finds no
@@ -29,7 +30,8 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 export PELMORA_PREFIX=$work/prefix
-unset PELMORA_PROC PELMORA_TRACE WAYLAND_DISPLAY QT_QPA_PLATFORM
+unset PELMORA_TRACE WAYLAND_DISPLAY QT_QPA_PLATFORM
+memory_figures "$work"
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
