@@ -1,5 +1,5 @@
-# Shared by run-headless.sh, run-tray-xvfb.sh and run-tray-sni.sh: what a running process has used,
-# from /proc, and the processes the measurements run beside. Sourced, not run.
+# Shared by the run-*.sh scripts and apply-next-tick.sh: what a running process has used, from /proc,
+# the processes the measurements run beside, and Pelmora started for a run. Sourced, not run.
 
 # utime + stime of the whole process, in clock ticks (fields 14 and 15 of /proc/PID/stat, counted after
 # the command name, which may hold blanks).
@@ -31,6 +31,11 @@ measure() {
     local hz t0 n0 t1 n1 start end other
     local -A others0=()
     hz=$(getconf CLK_TCK)
+    # Runs compared side by side (side-by-side.sh) start measuring at the same moment.
+    if [[ -n ${MEASURE_AT:-} ]]; then
+        local wait_ns=$(( MEASURE_AT * 1000000000 - $(date +%s%N) ))
+        (( wait_ns > 0 )) && sleep "$(awk -v n="$wait_ns" 'BEGIN { printf "%.3f", n / 1e9 }')"
+    fi
     for other in "$@"; do others0[$other]=$(cpu_ns "${other#*=}"); done
     t0=$(cpu_ticks "$pid") && n0=$(cpu_ns "$pid") || { echo "$label: the program is gone" >&2; return 1; }
     start=$(date +%s%N)
@@ -59,6 +64,8 @@ measure() {
         printf "%s, %.1f s measured\n", label, w
         printf "  CPU (utime+stime):   %6.1f ms = %.3f %% of one core (aim < %s %%) %s\n", dt / hz * 1000, cpu_ticks, aim_cpu, cpu < aim_cpu ? "MET" : "MISSED"
         printf "  CPU (schedstat, ns): %6.1f ms = %.3f %% of one core\n", dn / 1e6, cpu_sched
+        # The programs measured tick once a second.
+        printf "  per one-second tick: %.0f us (schedstat), %.0f us (utime+stime)\n", dn / 1e3 / w, dt / hz * 1e6 / w
         printf "  RSS:     %6.1f MB (aim < %s MB) %s; peak %.1f MB\n", rss / 1024, aim_rss, rss / 1024 < aim_rss ? "MET" : "MISSED", hwm / 1024
         printf "  private: %6.1f MB (Private_Clean %.1f + Private_Dirty %.1f)\n", (pc + pd) / 1024, pc / 1024, pd / 1024
         printf "  threads: %d\n", threads
@@ -93,4 +100,45 @@ start_xvfb() {
     for _ in $(seq 100); do [[ -s $1/display ]] && break; sleep 0.1; done
     [[ -s $1/display ]] || { echo "Xvfb did not start:" >&2; cat "$1/xvfb.log" >&2; return 1; }
     export DISPLAY=:$(head -n1 "$1/display")
+}
+
+# The settings of a measured run: "Minimum Free RAM" = 0 so that a machine short of free memory does not
+# start a real recovery of gigabytes in the middle of the measurement, and "FreeValue1" = 0 (a double,
+# 8 bytes) so that the periodic recovery, which comes every 3 minutes, frees nothing in a long run. The
+# tick does the same work either way. Uses PELMORA_PREFIX.
+quiet_settings() {
+    local reg=$1
+    "$reg" add 'HKCU\Software\Pelmora' /v 'Minimum Free RAM' /t REG_DWORD /d 0 /f >/dev/null
+    "$reg" add 'HKCU\Software\Pelmora' /v FreeValue1 /t REG_BINARY /d 0000000000000000 /f >/dev/null
+}
+
+# Starts build/bin/Pelmora headless (Qt's offscreen platform, real /proc figures) on a fresh prefix in
+# the folder $2, with the quiet settings; $1 is the bin folder. Sets `pid` and returns once the first
+# tick has run. The caller's environment reaches the program (PELMORA_TRACE, for one).
+start_headless() {
+    local bin=$1 work=$2
+    export PELMORA_PREFIX=$work/prefix
+    unset PELMORA_PROC DISPLAY WAYLAND_DISPLAY
+    export QT_QPA_PLATFORM=offscreen
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    quiet_settings "$bin/pelmora-reg"
+    (cd "$bin" && exec ./Pelmora) 2>"$work/stderr" &
+    pid=$!
+    wait_first_tick "$bin/pelmora-reg" "$pid" || { echo "Pelmora did not start:" >&2; cat "$work/stderr" >&2; return 1; }
+}
+
+# With MEMINFO=static, the free memory comes from a meminfo of our own in the folder $1 that never
+# changes, so a level icon's figure stays the same (a calm desktop); by default the machine's /proc is
+# read, and the figure changes whenever the free megabytes do.
+memory_figures() {
+    if [[ ${MEMINFO:-} == static ]]; then
+        mkdir "$1/proc"
+        cp /proc/stat "$1/proc/stat"
+        printf 'MemTotal: 4194304 kB\nMemFree: 748544 kB\nMemAvailable: 748544 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n' \
+            > "$1/proc/meminfo"
+        export PELMORA_PROC=$1/proc
+    else
+        unset PELMORA_PROC
+    fi
 }

@@ -34,15 +34,7 @@ trap cleanup EXIT INT TERM
 
 export PELMORA_PREFIX=$work/prefix
 unset PELMORA_TRACE WAYLAND_DISPLAY QT_QPA_PLATFORM
-if [[ ${MEMINFO:-} == static ]]; then
-    mkdir "$work/proc"
-    cp /proc/stat "$work/proc/stat"
-    printf 'MemTotal: 4194304 kB\nMemFree: 748544 kB\nMemAvailable: 748544 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n' \
-        > "$work/proc/meminfo"
-    export PELMORA_PROC=$work/proc
-else
-    unset PELMORA_PROC
-fi
+memory_figures "$work"
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 

@@ -2,12 +2,15 @@
 # Pelmora with the level icon on, in a real notification area, for 60 s: the processor time it uses and
 # its resident memory.
 #   bench/run-tray-xvfb.sh [BUILD_DIR] [SECONDS]     (default: build, 60)
+# With ICON=plain the icon is the plain resource instead ("RAMIcon" = 0), the yardstick for the level
+# icon's cost. With MEMINFO=static the free memory, and so the level icon's figure, never changes
+# (memory_figures in measure-lib.sh).
 # With SHOT=file.png set, the embedded icon is also saved as a picture at the end, to see what ran.
 # A display of its own (Xvfb, number chosen by the server through -displayfd), trayer as the tray host,
 # its own XDG_RUNTIME_DIR, and a session bus address that leads nowhere, so Qt finds no
 # StatusNotifierItem watcher and embeds the icon by XEmbed. The settings: "RAMIcon" = 1 (a level icon
-# drawn and handed over every second) and "Minimum Free RAM" = 0 (no real recovery of gigabytes in the
-# middle of the measurement; the periodic branch cannot recover before its period of 3 minutes).
+# drawn and handed over every second), "Minimum Free RAM" = 0 and "FreeValue1" = 0 (no real recovery of
+# gigabytes in the middle of the measurement, see quiet_settings).
 # Aim: < 0.2 % of one core, RSS < 35 MB. The display server's and the tray host's time is shown beside.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,7 +30,8 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 export PELMORA_PREFIX=$work/prefix
-unset PELMORA_PROC PELMORA_TRACE WAYLAND_DISPLAY QT_QPA_PLATFORM
+unset PELMORA_TRACE WAYLAND_DISPLAY QT_QPA_PLATFORM
+memory_figures "$work"
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
@@ -39,8 +43,10 @@ trayer --edge bottom --align right --widthtype request --height 32 --SetDockType
 tray=$!
 for _ in $(seq 100); do xdotool search --classname trayer >/dev/null 2>&1 && break; sleep 0.1; done
 
-"$bin/pelmora-reg" add 'HKCU\Software\Pelmora' /v RAMIcon /t REG_DWORD /d 1 /f >/dev/null
-"$bin/pelmora-reg" add 'HKCU\Software\Pelmora' /v 'Minimum Free RAM' /t REG_DWORD /d 0 /f >/dev/null
+icon=${ICON:-level}
+[[ $icon == level || $icon == plain ]] || { echo "ICON is level or plain" >&2; exit 2; }
+"$bin/pelmora-reg" add 'HKCU\Software\Pelmora' /v RAMIcon /t REG_DWORD /d "$([[ $icon == level ]] && echo 1 || echo 0)" /f >/dev/null
+quiet_settings "$bin/pelmora-reg"
 (cd "$bin" && exec ./Pelmora) 2>"$work/stderr" &
 pid=$!
 wait_first_tick "$bin/pelmora-reg" "$pid" || { echo "Pelmora did not start:" >&2; cat "$work/stderr" >&2; exit 1; }
@@ -60,7 +66,7 @@ for _ in $(seq 100); do
 done
 [[ -n $embedded ]] || { echo "the icon was not embedded in the tray host" >&2; exit 1; }
 echo "icon window $embedded embedded on display $DISPLAY"
-measure "$pid" "$seconds" "Pelmora with the level icon under Xvfb + trayer (XEmbed)" 0.2 35 Xvfb="$xvfb" trayer="$tray"
+measure "$pid" "$seconds" "Pelmora with the $icon icon under Xvfb + trayer (XEmbed)" 0.2 35 Xvfb="$xvfb" trayer="$tray"
 if [[ -n ${SHOT:-} ]]; then
     import -window "$embedded" "$SHOT"
 fi

@@ -319,6 +319,7 @@ std::unique_ptr<SqliteRegistry> SqliteRegistry::open(const std::filesystem::path
         error = damaged + why;
         return nullptr;
     }
+    store->watchWrites();
     return store;
 }
 
@@ -373,6 +374,7 @@ bool SqliteRegistry::needsProvisioning()
 LONG SqliteRegistry::markProvisioned()
 {
     std::lock_guard guard(m_lock);
+    forget();
     auto s = m_markProvisioned->use();
     const int rc = sqlite3_step(*s);
     return rc == SQLITE_DONE ? ERROR_SUCCESS : storeError(rc, true);
@@ -385,12 +387,19 @@ RegistryStore::KeyId SqliteRegistry::rootKey(Hive hive)
 
 LONG SqliteRegistry::keyExists(KeyId key, bool& exists)
 {
+    if (const bool* kept = m_cacheOn ? m_cache.keyExists(key) : nullptr) {
+        exists = *kept;
+        return ERROR_SUCCESS;
+    }
+    ++m_storeLookups;
     auto s = m_keyExists->use();
     sqlite3_bind_int64(*s, 1, key);
     const int rc = sqlite3_step(*s);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return storeError(rc, false);
     exists = rc == SQLITE_ROW;
+    if (m_cacheOn)
+        m_cache.keepKeyExists(key, exists);
     return ERROR_SUCCESS;
 }
 
@@ -405,15 +414,117 @@ LONG SqliteRegistry::missingOr(KeyId key, LONG missing)
 
 LONG SqliteRegistry::findChild(KeyId parent, std::string_view lname, KeyId& child)
 {
+    if (const auto* kept = m_cacheOn ? m_cache.child(parent, lname) : nullptr) {
+        if (!*kept)
+            return ERROR_FILE_NOT_FOUND;
+        child = **kept;
+        return ERROR_SUCCESS;
+    }
+    ++m_storeLookups;
     auto s = m_findChild->use();
     sqlite3_bind_int64(*s, 1, parent);
     bindText(*s, 2, lname);
     const int rc = sqlite3_step(*s);
-    if (rc == SQLITE_ROW) {
-        child = sqlite3_column_int64(*s, 0);
-        return ERROR_SUCCESS;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return storeError(rc, false);
+    std::optional<KeyId> found;
+    if (rc == SQLITE_ROW)
+        found = child = sqlite3_column_int64(*s, 0);
+    if (m_cacheOn)
+        m_cache.keepChild(parent, lname, found);
+    return found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+// The value `lname` of `key`: SQLITE_ROW with `value` filled, SQLITE_DONE when there is none, or the
+// error.
+int SqliteRegistry::lookupValue(KeyId key, std::string_view lname, RegValue& value)
+{
+    if (const auto* kept = m_cacheOn ? m_cache.value(key, lname) : nullptr) {
+        if (!*kept)
+            return SQLITE_DONE;
+        value = **kept;
+        return SQLITE_ROW;
     }
-    return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : storeError(rc, false);
+    ++m_storeLookups;
+    int rc;
+    {
+        auto s = m_queryValue->use();
+        sqlite3_bind_int64(*s, 1, key);
+        bindText(*s, 2, lname);
+        rc = readValueRow(*s, value);
+    }
+    if (m_cacheOn && rc == SQLITE_ROW)
+        m_cache.keepValue(key, lname, value);
+    else if (m_cacheOn && rc == SQLITE_DONE)
+        m_cache.keepValue(key, lname, std::nullopt);
+    return rc;
+}
+
+// Sets the watch that lets reads be answered from memory. The WAL is there from the opening on (the
+// journal mode was read) and stays while this connection is open; a file that cannot be watched leaves
+// every read to the database.
+void SqliteRegistry::watchWrites()
+{
+    m_watch = WriteWatch::open({m_file, m_file.string() + "-wal"});
+}
+
+// Whether this call may answer from memory and keep what it reads: the watch is set, no transaction
+// is open on this connection, and every write seen has been committed.
+bool SqliteRegistry::cacheReady()
+{
+    if (!m_watch || m_inTransaction)
+        return false;
+    if (m_watch->changed()) {
+        m_cache.clear();
+        m_confirmed = false;
+        if (!m_watch->armed()) {
+            m_watch.reset();
+            return false;
+        }
+    }
+    if (!m_confirmed)
+        m_confirmed = noWriterBusy();
+    return m_confirmed;
+}
+
+// A writer raises its event when it puts its pages into the WAL, a moment before its commit is
+// visible; what is read in between is already out of date. A BEGIN IMMEDIATE that succeeds shows that
+// no writer holds the database, so every write whose event was seen has landed or been undone. It
+// never waits: while another process holds the database (an import, a long transaction) the reads
+// simply go to the database, and the tick is never held up behind the writer.
+bool SqliteRegistry::noWriterBusy()
+{
+    sqlite3_busy_timeout(m_db, 0);
+    int rc;
+    {
+        auto s = m_begin->use();
+        rc = sqlite3_step(*s);
+    }
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    if (rc != SQLITE_DONE)
+        return false;
+    auto s = m_rollback->use();
+    sqlite3_step(*s);
+    return true;
+}
+
+// Every write of this connection, landed or not, makes what was kept untrustworthy.
+void SqliteRegistry::forget()
+{
+    m_cache.clear();
+    m_cacheOn = false;
+}
+
+bool SqliteRegistry::watched()
+{
+    std::lock_guard guard(m_lock);
+    return m_watch != nullptr;
+}
+
+std::uint64_t SqliteRegistry::storeLookups()
+{
+    std::lock_guard guard(m_lock);
+    return m_storeLookups;
 }
 
 // Walks `path` down from `parent`. Empty parts (a trailing '\') are skipped.
@@ -500,6 +611,7 @@ LONG SqliteRegistry::beginTransaction()
     std::lock_guard guard(m_lock);
     if (m_inTransaction)
         return ERROR_INVALID_PARAMETER;
+    forget();
     const LONG rc = begin();
     m_inTransaction = rc == ERROR_SUCCESS;
     return rc;
@@ -511,6 +623,7 @@ LONG SqliteRegistry::endTransaction(bool commitAll)
     if (!m_inTransaction)
         return ERROR_INVALID_PARAMETER;
     m_inTransaction = false;
+    forget();
     if (!commitAll) {
         rollback();
         return ERROR_SUCCESS;
@@ -521,6 +634,7 @@ LONG SqliteRegistry::endTransaction(bool commitAll)
 LONG SqliteRegistry::openKey(KeyId parent, std::string_view path, KeyId& key)
 {
     std::lock_guard guard(m_lock);
+    m_cacheOn = cacheReady();
     return resolve(parent, path, key);
 }
 
@@ -529,10 +643,12 @@ LONG SqliteRegistry::createKey(KeyId parent, std::string_view path, KeyId& key, 
     std::lock_guard guard(m_lock);
     created = false;
     // Most calls find the key there already; they cost reads only and never wait for a writer.
+    m_cacheOn = cacheReady();
     LONG rc = resolve(parent, path, key);
     if (rc != ERROR_FILE_NOT_FOUND)
         return rc;
 
+    forget();
     if ((rc = begin()) != ERROR_SUCCESS)
         return rc;
     bool exists = false;
@@ -580,11 +696,13 @@ LONG SqliteRegistry::createKey(KeyId parent, std::string_view path, KeyId& key, 
 LONG SqliteRegistry::deleteKey(KeyId parent, std::string_view path)
 {
     std::lock_guard guard(m_lock);
+    m_cacheOn = cacheReady();
     KeyId key = 0;
     if (const LONG rc = resolve(parent, path, key); rc != ERROR_SUCCESS)
         return rc;
     if (key == CurrentUserRoot || key == LocalMachineRoot)
         return ERROR_ACCESS_DENIED;
+    forget();
     if (transactionLost())
         return ERROR_CANTWRITE;
     // The subkeys and values go with it (ON DELETE CASCADE), within this one statement.
@@ -599,14 +717,8 @@ LONG SqliteRegistry::deleteKey(KeyId parent, std::string_view path)
 LONG SqliteRegistry::queryValue(KeyId key, std::string_view name, RegValue& value)
 {
     std::lock_guard guard(m_lock);
-    int rc;
-    {
-        auto s = m_queryValue->use();
-        sqlite3_bind_int64(*s, 1, key);
-        const std::string lname = fold(name);
-        bindText(*s, 2, lname);
-        rc = readValueRow(*s, value);
-    }
+    m_cacheOn = cacheReady();
+    const int rc = lookupValue(key, fold(name), value);
     if (rc == SQLITE_ROW)
         return ERROR_SUCCESS;
     if (rc != SQLITE_DONE)
@@ -617,6 +729,7 @@ LONG SqliteRegistry::queryValue(KeyId key, std::string_view name, RegValue& valu
 LONG SqliteRegistry::setValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, std::size_t size)
 {
     std::lock_guard guard(m_lock);
+    forget();
     if (transactionLost())
         return ERROR_CANTWRITE;
     auto s = m_setValue->use();
@@ -640,6 +753,7 @@ LONG SqliteRegistry::setValue(KeyId key, std::string_view name, DWORD type, cons
 LONG SqliteRegistry::deleteValue(KeyId key, std::string_view name)
 {
     std::lock_guard guard(m_lock);
+    forget();
     if (transactionLost())
         return ERROR_CANTWRITE;
     {
@@ -659,6 +773,7 @@ LONG SqliteRegistry::deleteValue(KeyId key, std::string_view name)
 LONG SqliteRegistry::enumKey(KeyId key, DWORD index, std::string& name)
 {
     std::lock_guard guard(m_lock);
+    m_cacheOn = cacheReady();
     {
         auto s = m_enumKey->use();
         sqlite3_bind_int64(*s, 1, key);
@@ -677,6 +792,7 @@ LONG SqliteRegistry::enumKey(KeyId key, DWORD index, std::string& name)
 LONG SqliteRegistry::enumValue(KeyId key, DWORD index, RegValue& value)
 {
     std::lock_guard guard(m_lock);
+    m_cacheOn = cacheReady();
     int rc;
     {
         auto s = m_enumValue->use();

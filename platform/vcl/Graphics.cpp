@@ -7,10 +7,13 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 namespace vcl {
 
@@ -47,6 +50,35 @@ QFont qtFont(const TFont& font)
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
 }
+
+// The last text drawn on an icon-sized surface, with every input its pixels depend on. A tray icon
+// drawn again each second from the same figure asks for the same drawing each time; finding the font,
+// shaping the text and painting it was most of the icon's cost, so the pixels are handed back instead.
+// One drawing is kept: the icon is redrawn whole each time, so its one text drawing is the last.
+struct LastText {
+    QImage before;  // the surface as the drawing found it
+    bool monochrome = false;
+    int x = 0, y = 0;
+    std::string text;
+    std::string fontName;
+    int fontSize = 0;
+    TFontStyles fontStyle;
+    int pixelsPerInch = 0;
+    QFont applicationFont;  // what the font's unset attributes fall back to
+    std::uint32_t ink = 0, paper = 0;
+    bool paperSolid = false;
+
+    QImage after;
+    int width = 0;
+};
+
+// Surfaces up to this size in each direction are icon-sized; on larger ones the comparison would cost
+// more than it saves and the same drawing seldom comes twice.
+constexpr int LastTextMaxSide = 64;
+
+std::mutex lastTextLock;
+LastText lastText;
+std::atomic<std::uint64_t> textDrawings{0};
 
 QImage blankImage(int width, int height)
 {
@@ -161,6 +193,51 @@ void TCanvas::LineTo(int X, int Y)
 
 void TCanvas::TextOut(int X, int Y, const std::string& Text)
 {
+    const QImage& image = m_target.image;
+    const bool iconSized = !image.isNull() && image.width() <= LastTextMaxSide && image.height() <= LastTextMaxSide;
+    if (!iconSized) {
+        drawText(X, Y, Text);
+        return;
+    }
+    LastText now;
+    now.before = image.copy();
+    now.monochrome = m_target.monochrome;
+    now.x = X;
+    now.y = Y;
+    now.text = Text;
+    now.fontName = m_font.Name;
+    now.fontSize = m_font.Size;
+    now.fontStyle = m_font.Style;
+    now.pixelsPerInch = m_font.PixelsPerInch;
+    now.applicationFont = QGuiApplication::font();
+    now.ink = pixelFor(m_font.Color);
+    now.paperSolid = m_brush.Style != bsClear;
+    now.paper = now.paperSolid ? pixelFor(m_brush.Color) : 0;
+    {
+        std::lock_guard guard(lastTextLock);
+        const LastText& last = lastText;
+        if (!last.after.isNull() && now.x == last.x && now.y == last.y && now.text == last.text &&
+            now.monochrome == last.monochrome && now.ink == last.ink && now.paper == last.paper &&
+            now.paperSolid == last.paperSolid && now.fontName == last.fontName && now.fontSize == last.fontSize &&
+            now.fontStyle == last.fontStyle && now.pixelsPerInch == last.pixelsPerInch &&
+            now.applicationFont == last.applicationFont && now.before == last.before) {
+            // Shared until either side is drawn on again.
+            m_target.image = last.after;
+            m_penPos = POINT{X + last.width, Y};
+            return;
+        }
+    }
+    now.width = drawText(X, Y, Text);
+    now.after = m_target.image.copy();
+    std::lock_guard guard(lastTextLock);
+    lastText = std::move(now);
+}
+
+std::uint64_t TCanvas::TextDrawings() { return textDrawings.load(); }
+
+int TCanvas::drawText(int X, int Y, const std::string& Text)
+{
+    ++textDrawings;
     const QString text = QString::fromStdString(Text);
     const QFont font = qtFont(m_font);
     const QFontMetrics metrics(font);
@@ -175,6 +252,7 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text)
         painter.drawText(QPoint(X, Y + metrics.ascent()), text);
     }
     m_penPos = POINT{X + width, Y};
+    return width;
 }
 
 int TCanvas::TextWidth(const std::string& Text) const

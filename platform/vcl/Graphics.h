@@ -124,12 +124,18 @@ public:
     // The text with its character cell's top left corner at (X, Y), in the font's colour, without
     // smoothing; with a solid brush the cell's background is filled with the brush's colour first.
     // The pen position moves to the text's end.
+    // On an icon-sized surface, the same drawing as the last one (same surface before it, place, text,
+    // font, colours as they land) hands back the pixels it made without drawing again.
     void TextOut(int X, int Y, const std::string& Text);
     int TextWidth(const std::string& Text) const;
     int TextHeight(const std::string& Text) const;
     // The pixel's colour (0x00BBGGRR), or -1 outside the bitmap.
     TColor Pixels(int X, int Y) const;
     void SetPixel(int X, int Y, TColor Color);
+
+    // For tests: how many text drawings the canvases of this process have made (handed-back ones not
+    // counted).
+    static std::uint64_t TextDrawings();
 
 private:
     friend class TBitmap;
@@ -139,6 +145,8 @@ private:
     std::uint32_t pixelFor(TColor color) const;
     void fill(int x1, int y1, int x2, int y2, std::uint32_t pixel);
     void plot(int x, int y, std::uint32_t pixel);
+    // Draws the text with the font; returns its width.
+    int drawText(int X, int Y, const std::string& Text);
 
     platform::gdi::BitmapPixels& m_target;
     TFont m_font;

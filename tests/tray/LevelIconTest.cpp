@@ -229,3 +229,37 @@ TEST_F(LevelIcon, IdleAndBusyRulesPickTheImageByStateAndLevelIcon)
         check(c.busy);
     }
 }
+
+// The icon is redrawn every second; while the figure stays, its text is handed back by the drawing
+// layer and the notification area gets an image identical to the one it has.
+TEST_F(LevelIcon, AnUnchangedFigureGivesTheSameImageWithoutDrawingItsTextAgain)
+{
+    const struct {
+        WORD freeRam;
+        WORD busy;
+        bool textDrawn;  // the figure's text is drawn rather than handed back
+    } steps[] = {
+        {61, 0, true},  {61, 0, false}, {61, 0, false}, {62, 0, true},  {62, 1, false},
+        {62, 1, false}, {62, 0, false}, {5, 0, true},   {250, 1, true}, {250, 1, false},
+    };
+    std::vector<QImage> images;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::to_string(s.freeRam) + (s.busy ? " busy" : " idle"));
+        const auto before = vcl::TCanvas::TextDrawings();
+        images.push_back(drawn(s.freeRam, s.busy));
+        EXPECT_EQ(vcl::TCanvas::TextDrawings() - before, s.textDrawn ? 1u : 0u);
+        EXPECT_EQ(areaImage(), images.back());
+    }
+    // Each image is the one its figure and bar call for, the same for the same state and different
+    // for another.
+    for (std::size_t i = 0; i < images.size(); ++i)
+        for (std::size_t j = 0; j < images.size(); ++j) {
+            const bool same = steps[i].freeRam == steps[j].freeRam && steps[i].busy == steps[j].busy;
+            EXPECT_EQ(images[i] == images[j], same) << i << " and " << j;
+        }
+    EXPECT_TRUE(sameFigure(images[1], referenceFigure("61", 4)));
+    EXPECT_TRUE(sameFigure(images[4], referenceFigure("62", 4)));
+    EXPECT_TRUE(sameFigure(images[9], referenceFigure(".250", -2)));
+    EXPECT_EQ(images[4].pixel(W / 2, H - 4), qRgb(255, 255, 0));
+    EXPECT_EQ(images[6].pixel(W / 2, H - 4), qRgb(0, 255, 0));
+}

@@ -166,6 +166,132 @@ TEST_F(CanvasTest, TextShiftsWithItsLeftEdgeAndIsCutOffOutside)
             ASSERT_EQ(atMinus2->Canvas->Pixels(x, y), at4->Canvas->Pixels(x + 6, y)) << x << "," << y;
 }
 
+// One text drawing on a surface: what is on the surface before it, and every setting it uses.
+struct TextDrawing {
+    int width = 32, height = 32;
+    TColor surface = clBtnFace;
+    bool mark = false;  // one pixel of the surface changed before the drawing
+    bool monochrome = false;
+    int x = 4, y = 0;
+    std::string text = "42";
+    std::string fontName = "MS Serif";
+    int fontSize = 17;
+    TFontStyles fontStyle;
+    int pixelsPerInch = 96;
+    TColor ink = clWindowText;
+    TColor paper = clBtnFace;
+    TBrushStyle paperStyle = bsSolid;
+
+    struct Result {
+        QImage image;
+        POINT penPos;
+        std::uint64_t drawings;  // text drawings made for it
+    };
+    Result draw() const
+    {
+        TBitmap b;
+        b.SetSize(width, height);
+        b.SetMonochrome(monochrome);
+        b.Canvas->Brush->Color = surface;
+        b.Canvas->FillRect(Rect(0, 0, width, height));
+        if (mark)
+            b.Canvas->SetPixel(30, 20, clRed);
+        b.Canvas->Font->Name = fontName;
+        b.Canvas->Font->Size = fontSize;
+        b.Canvas->Font->Style = fontStyle;
+        b.Canvas->Font->PixelsPerInch = pixelsPerInch;
+        b.Canvas->Font->Color = ink;
+        b.Canvas->Brush->Color = paper;
+        b.Canvas->Brush->Style = paperStyle;
+        const std::uint64_t before = TCanvas::TextDrawings();
+        b.Canvas->TextOut(x, y, text);
+        return {b.Image().copy(), b.Canvas->PenPos(), TCanvas::TextDrawings() - before};
+    }
+    // The same drawing on a surface too large to be handed back, cut to this one's size: what the
+    // fonts draw.
+    QImage drawnAfresh() const
+    {
+        TextDrawing large = *this;
+        large.width = large.height = 100;
+        const Result r = large.draw();
+        EXPECT_EQ(r.drawings, 1u);
+        return r.image.copy(0, 0, width, height);
+    }
+};
+
+TEST(TextOnIcons, TheSameDrawingAgainHandsBackItsPixelsWithoutDrawing)
+{
+    testing_machine::ensureGuiApplication();
+    const TextDrawing icon;
+    const auto first = icon.draw();
+    const auto second = icon.draw();
+    EXPECT_EQ(second.drawings, 0u);
+    EXPECT_EQ(second.image, first.image);
+    EXPECT_EQ(second.image, icon.drawnAfresh());
+    EXPECT_EQ(second.penPos.x, first.penPos.x);
+    EXPECT_EQ(second.penPos.y, first.penPos.y);
+    EXPECT_GT(second.penPos.x, icon.x);
+
+    // A drawing on a larger surface is always made.
+    TextDrawing large = icon;
+    large.width = 200;
+    EXPECT_EQ(large.draw().drawings, 1u);
+    EXPECT_EQ(large.draw().drawings, 1u);
+}
+
+TEST(TextOnIcons, AnyChangedInputDrawsAgain)
+{
+    testing_machine::ensureGuiApplication();
+    const struct {
+        const char* what;
+        void (*change)(TextDrawing&);
+    } changes[] = {
+        {"surface colour", [](TextDrawing& d) { d.surface = clWhite; }},
+        {"one pixel of the surface", [](TextDrawing& d) { d.mark = true; }},
+        {"surface size", [](TextDrawing& d) { d.width = 33; }},
+        {"monochrome surface", [](TextDrawing& d) { d.monochrome = true; }},
+        {"left edge", [](TextDrawing& d) { d.x = 5; }},
+        {"top edge", [](TextDrawing& d) { d.y = 1; }},
+        {"text", [](TextDrawing& d) { d.text = "43"; }},
+        {"font name", [](TextDrawing& d) { d.fontName = "MS Sans Serif"; }},
+        {"font size", [](TextDrawing& d) { d.fontSize = 16; }},
+        {"font style", [](TextDrawing& d) { d.fontStyle = {fsBold}; }},
+        {"resolution", [](TextDrawing& d) { d.pixelsPerInch = 120; }},
+        {"ink", [](TextDrawing& d) { d.ink = clRed; }},
+        {"ink, the same colour by another name", [](TextDrawing& d) { d.ink = clBlack; }},
+        {"paper", [](TextDrawing& d) { d.paper = clYellow; }},
+        {"no paper", [](TextDrawing& d) { d.paperStyle = bsClear; }},
+    };
+    const TextDrawing base;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        TextDrawing changed = base;
+        c.change(changed);
+        base.draw();  // the last drawing is the unchanged one
+        const auto r = changed.draw();
+        if (std::string(c.what) == "ink, the same colour by another name" &&
+            ColorToRGB(clWindowText) == ColorToRGB(clBlack)) {
+            // As it lands on the surface it is the same ink: the pixels may be handed back.
+            EXPECT_EQ(r.image, changed.drawnAfresh());
+            continue;
+        }
+        EXPECT_EQ(r.drawings, 1u);
+        EXPECT_EQ(r.image, changed.drawnAfresh());
+        EXPECT_EQ(changed.draw().drawings, 0u);  // and is handed back in turn
+    }
+
+    // The application's font, which the drawing's font falls back to for what it does not set.
+    base.draw();
+    const QFont applicationFont = QApplication::font();
+    QFont other = applicationFont;
+    other.setStyleStrategy(QFont::PreferAntialias);
+    other.setPointSize(applicationFont.pointSize() + 3);
+    QApplication::setFont(other);
+    EXPECT_EQ(base.draw().drawings, 1u);
+    QApplication::setFont(applicationFont);
+    EXPECT_EQ(base.draw().drawings, 1u);
+}
+
 TEST(Fonts, WindowsNamesMapToTheInstalledStandIns)
 {
     testing_machine::ensureGuiApplication();
