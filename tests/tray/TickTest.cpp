@@ -7,6 +7,7 @@
 #include "TrayMachine.h"
 #include "common/CpuLoadSampler.h"
 #include "common/Settings.h"
+#include "services/Registry.h"
 #include "vcl/Forms.h"
 #include "vcl/Registry.h"
 #include "win32/Gdi.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace testing_machine;
@@ -285,6 +287,74 @@ TEST_F(Tick, ClosePelmoraThroughTheMenuRemovesTheIcon)
     vcl::Application->Terminated = false;
     EXPECT_EQ(area.iconCount(), 0u);
     EXPECT_EQ(area.messages.back().message, static_cast<DWORD>(NIM_DELETE));
+}
+
+// The settings store as it is, refusing every write while `refuse` is set: a store that cannot be
+// written (another program holding it, say) at the start.
+class RefusingRegistry : public platform::RegistryStore {
+public:
+    explicit RefusingRegistry(platform::RegistryStore& inner) : m_inner(inner) {}
+    bool refuse = true;
+    KeyId rootKey(platform::Hive hive) override { return m_inner.rootKey(hive); }
+    LONG openKey(KeyId parent, std::string_view path, KeyId& key) override
+    {
+        return m_inner.openKey(parent, path, key);
+    }
+    LONG createKey(KeyId parent, std::string_view path, KeyId& key, bool& created) override
+    {
+        return m_inner.createKey(parent, path, key, created);
+    }
+    LONG deleteKey(KeyId parent, std::string_view path) override
+    {
+        return refuse ? ERROR_ACCESS_DENIED : m_inner.deleteKey(parent, path);
+    }
+    LONG queryValue(KeyId key, std::string_view name, platform::RegValue& value) override
+    {
+        return m_inner.queryValue(key, name, value);
+    }
+    LONG setValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, std::size_t size) override
+    {
+        return refuse ? ERROR_ACCESS_DENIED : m_inner.setValue(key, name, type, data, size);
+    }
+    LONG deleteValue(KeyId key, std::string_view name) override
+    {
+        return refuse ? ERROR_ACCESS_DENIED : m_inner.deleteValue(key, name);
+    }
+    LONG enumKey(KeyId key, DWORD index, std::string& name) override { return m_inner.enumKey(key, index, name); }
+    LONG enumValue(KeyId key, DWORD index, platform::RegValue& value) override
+    {
+        return m_inner.enumValue(key, index, value);
+    }
+
+private:
+    platform::RegistryStore& m_inner;
+};
+
+// A start that cannot record its folder shows why and leaves nothing running: no timer, no icon. The
+// program's entry ends it then, as nothing is left to reach or close it with.
+TEST_F(Tick, AStartThatFailsLeavesTheTimerOffAndNoIcon)
+{
+    platform::RegistryStore* real = tm.machine().registry;
+    RefusingRegistry refusing(*real);
+    tm.machine().registry = &refusing;
+    start();
+    tm.machine().registry = real;
+    EXPECT_EQ(tm.dialogs.errors().size(), 1u);
+    EXPECT_FALSE(form->Timer1->Enabled());
+    EXPECT_EQ(area.iconCount(), 0u);
+}
+
+// The icon goes to the area with the program's own picture, before the first tick draws it.
+TEST_F(Tick, TheIconIsAddedWithTheProgramsPicture)
+{
+    start();
+    int added = 0;
+    for (const auto& m : area.messages)
+        if (m.message == static_cast<DWORD>(NIM_ADD)) {
+            ++added;
+            EXPECT_EQ(m.icon.icon, LoadIconA(nullptr, "MAINICON"));
+        }
+    EXPECT_EQ(added, 1);
 }
 
 }  // namespace
