@@ -156,6 +156,16 @@ TEST_F(ManagerTest, EveryControlOfTheWindowAndItsFirstTwoPagesSitsWhereItIsDesig
     EXPECT_EQ(form->BorderStyle(), vcl::bsSingle);
     EXPECT_EQ(form->BorderIcons(), static_cast<vcl::TBorderIcons>(vcl::biSystemMenu | vcl::biMinimize));
     EXPECT_EQ(form->Widget()->minimumSize(), form->Widget()->maximumSize()) << "not resizable";
+    // The window's font, 8 points of "MS Sans Serif" (11 pixels), is what every control of these pages
+    // draws with.
+    EXPECT_EQ(form->Font().Name, "MS Sans Serif");
+    EXPECT_EQ(form->Font().Size, 8);
+    for (const Placed& p : kLayout) {
+        auto* control = dynamic_cast<vcl::TControl*>(component(*form, p.name));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->Widget()->font().pixelSize(), 11) << p.name;
+        EXPECT_EQ(control->Widget()->font().family(), "Liberation Sans") << p.name;
+    }
 }
 
 // Tab walks the first page's controls in their keyboard order, through the widgets the user meets.
