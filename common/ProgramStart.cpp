@@ -1,11 +1,33 @@
 #include "common/ProgramStart.h"
 
+#include "common/CpuLoadSampler.h"
 #include "host/CommandLine.h"
+#include "host/Dialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "win32/User.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+namespace {
+
+// The machine could not start, so there is no dialog service: the reason goes to standard error, and,
+// for a user who started the program from the desktop and would otherwise see nothing happen, to an
+// error box of its own whenever there is a screen to show it on.
+void reportStartFailure(int& argc, char** argv, const std::string& title, const std::string& error)
+{
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), error.c_str());
+    std::fflush(stderr);
+    QApplication app(argc, argv);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    platform::host::makeErrorBox(nullptr, title, error)->exec();
+}
+
+}  // namespace
 
 std::optional<int> StartProgram(platform::host::HostMachine& host, int& argc, char** argv, const char* title,
                                 const char* caption, const char* summary)
@@ -17,12 +39,23 @@ std::optional<int> StartProgram(platform::host::HostMachine& host, int& argc, ch
     vcl::Application->Title = title;
     std::string error;
     if (!host.start(error)) {
-        QApplication app(argc, argv);
-        vcl::Application->ShowException(vcl::Exception(error));
+        reportStartFailure(argc, argv, title, error);
         return 1;
     }
     // Another copy is left be, silently and without bringing it forward.
     if (FindWindowA("TForm1", caption))
         return 0;
     return std::nullopt;
+}
+
+int RunProgram(int& argc, char** argv, const std::function<bool()>& createForms)
+{
+    CpuLoadSamplerStart();
+    vcl::Application->Initialize(argc, argv);
+    const bool started = createForms();
+    if (!started)
+        vcl::Application->Terminate();
+    vcl::Application->Run();
+    CpuLoadSamplerEnd();
+    return started ? 0 : 1;
 }

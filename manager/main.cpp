@@ -1,5 +1,4 @@
 // Manager, the settings window: one instance per user.
-#include "common/CpuLoadSampler.h"
 #include "common/ProgramStart.h"
 #include "manager/Unit1.h"
 #include "vcl/Forms.h"
@@ -11,11 +10,9 @@ int main(int argc, char** argv)
                                      "The settings window of the tray monitor Pelmora."))
         return *exitCode;
 
-    CpuLoadSamplerStart();
-    vcl::Application->Initialize(argc, argv);
-    TForm1* Form1 = nullptr;
-    vcl::Application->CreateForm(Form1);
-    vcl::Application->Run();
-    CpuLoadSamplerEnd();
-    return 0;
+    return RunProgram(argc, argv, [] {
+        TForm1* Form1 = nullptr;
+        vcl::Application->CreateForm(Form1);
+        return true;
+    });
 }

@@ -5,11 +5,7 @@
 #include "vcl/SysUtils.h"
 #include "win32/Kernel.h"
 
-#include <QLocale>
-
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -181,31 +177,7 @@ WORD TForm1::MonitorTick()
     return sampled;
 }
 
-// The shortest general form with up to 15 significant digits, as the framework writes a float: no
-// trailing zeros, no point for whole numbers, the user's decimal separator, and an exponent ("1E15")
-// for very large or very small magnitudes.
 std::string FreeUpCaption(double Amount)
 {
-    char buffer[64];
-    std::string number;
-    const double magnitude = std::fabs(Amount);
-    if (Amount != 0 && (magnitude < 1e-5 || magnitude >= 1e15)) {
-        std::snprintf(buffer, sizeof buffer, "%.14E", Amount);  // "1.00000000000000E+15"
-        const std::string text = buffer;
-        const auto e = text.find('E');
-        std::string mantissa = text.substr(0, e);
-        mantissa.erase(mantissa.find_last_not_of('0') + 1);
-        if (mantissa.back() == '.')
-            mantissa.pop_back();
-        number = mantissa + "E" + std::to_string(std::atoi(text.c_str() + e + 1));
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%.15g", Amount);
-        number = buffer;
-    }
-    const QChar point = QLocale::system().decimalPoint().front();
-    if (point != QLatin1Char('.'))
-        for (char& c : number)
-            if (c == '.')
-                c = point.toLatin1();
-    return "Free up " + number + " MB";
+    return "Free up " + vcl::FloatToStr(Amount) + " MB";
 }

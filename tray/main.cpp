@@ -1,5 +1,4 @@
 // Pelmora, the tray monitor: one instance per user, started at log-on through the autostart entry.
-#include "common/CpuLoadSampler.h"
 #include "common/ProgramStart.h"
 #include "host/Sound.h"
 #include "tray/Unit1.h"
@@ -15,11 +14,14 @@ int main(int argc, char** argv)
     platform::host::HostSound sound;
     platform::machine().sound = &sound;
 
-    CpuLoadSamplerStart();
-    vcl::Application->Initialize(argc, argv);
-    TForm1* Form1 = nullptr;
-    vcl::Application->CreateForm(Form1);
-    vcl::Application->Run();
-    CpuLoadSamplerEnd();
-    return 0;
+    return RunProgram(argc, argv, [] {
+        TForm1* Form1 = nullptr;
+        vcl::Application->CreateForm(Form1);
+        // The monitor's form is never shown, whether its start-up went through or not: an empty window
+        // would be all the user saw of it.
+        vcl::Application->ShowMainForm = false;
+        // The start-up turns the timer on last. Without it (the error has been shown) nothing is left
+        // to watch memory, and no icon to reach or close the program with.
+        return Form1->Timer1->Enabled();
+    });
 }

@@ -6,6 +6,7 @@
 #include "Machine.h"
 #include "Prefix.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,13 @@ void chooseQtPlatform();
 // file cannot be found.
 void enterProgramFolder();
 
+// Whether the programs can use the settings store `store` (registry.db): each of it, its -wal and its -shm
+// file that exists must be readable and writable by this user, and writable by someone (a file nobody
+// may write is read-only to root as well). False with a message for the user that names the file, its
+// owner and mode, and how to start afresh or keep the settings. Looked at before SQLite opens the store,
+// which would otherwise open a read-only store and fail at the first write.
+bool storeIsUsable(const std::filesystem::path& store, std::string& error);
+
 class HostMachine {
 public:
     HostMachine();
@@ -28,7 +36,8 @@ public:
 
     // Makes the prefix (provisioning a fresh one) and opens the settings store, then installs the
     // services. False with a message for the user when the prefix cannot be made or the store is
-    // damaged; nothing is installed then, and no file is changed.
+    // damaged or cannot be read and written (storeIsUsable); nothing is installed then, and no file is
+    // changed. Every refusal of the store names its file and says how to start afresh.
     bool start(std::string& error);
 
 private:

@@ -3,6 +3,7 @@
 #include "Machine.h"
 #include "Prefix.h"
 #include "services/Dialogs.h"
+#include "vcl/Forms.h"
 
 #include <algorithm>
 
@@ -20,12 +21,12 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, std::initializer_list<T
         static const platform::DialogType kinds[] = {
             platform::DialogType::Warning, platform::DialogType::Error, platform::DialogType::Information,
             platform::DialogType::Confirmation, platform::DialogType::Information};
-        return dialogs->confirm(title, msg, kinds[type], platform::DialogButton::Yes) ==
+        return dialogs->confirm(Application->DialogOwner(), title, msg, kinds[type], platform::DialogButton::Yes) ==
                        platform::DialogButton::Yes
                    ? mrYes
                    : mrNo;
     }
-    dialogs->showError(title, msg);
+    dialogs->showError(Application->DialogOwner(), title, msg);
     return mrOk;
 }
 
@@ -42,7 +43,7 @@ bool TOpenDialog::Execute()
     if (!FileName.empty())
         if (auto host = prefix.toHostPath(FileName))
             initial = host->string();
-    const auto chosen = dialogs->openFile(Title, Filter, initial);
+    const auto chosen = dialogs->openFile(Application->DialogOwner(), Title, Filter, initial);
     if (!chosen || chosen->empty())
         return false;
     FileName = prefix.toWindowsPath(*chosen);

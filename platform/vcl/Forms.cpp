@@ -10,16 +10,39 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vcl {
 
 namespace {
 TApplication g_application;
+// Every form alive, the one shown last at the end.
+std::vector<TForm*> g_formsByShowing;
+
+// The signals that ask a program to end, and what they did before the application took them. A signal
+// handler may do next to nothing: it writes one byte into a pipe, and the message loop, watching the
+// other end, does the closing on its own thread.
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+struct sigaction g_previous[std::size(EndingSignals)];
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void onEndingSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
 }
 
 TApplication* Application = &g_application;
@@ -42,6 +65,47 @@ void TApplication::Initialize(int& argc, char** argv)
     if (!Handle)
         if (auto* windows = platform::machine().windows)
             Handle = windows->add("TApplication", Title);
+    catchEndingSignals();
+}
+
+void TApplication::catchEndingSignals()
+{
+    if (m_signalNotifier || ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    m_signalNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(m_signalNotifier.get(), &QSocketNotifier::activated, [this] { closeOnSignal(); });
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
+        ::sigaction(EndingSignals[i], &action, &g_previous[i]);
+}
+
+void TApplication::releaseEndingSignals()
+{
+    if (!m_signalNotifier)
+        return;
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
+        ::sigaction(EndingSignals[i], &g_previous[i], nullptr);
+    m_signalNotifier.reset();
+    ::close(g_signalPipe[0]);
+    ::close(g_signalPipe[1]);
+    g_signalPipe[0] = g_signalPipe[1] = -1;
+}
+
+void TApplication::closeOnSignal()
+{
+    char bytes[16];
+    while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    // The main form closes as its close button closes it; before there is one, the loop never starts.
+    Guard([this] {
+        if (MainForm)
+            MainForm->Close();
+        else
+            Terminate();
+    });
 }
 
 void TApplication::adoptForm(TForm* form)
@@ -73,6 +137,7 @@ void TApplication::Run()
             windows->remove(Handle);
         Handle = nullptr;
     }
+    releaseEndingSignals();
     m_qtApp.reset();
 }
 
@@ -89,10 +154,23 @@ void TApplication::ProcessMessages()
         QCoreApplication::processEvents();
 }
 
+QWidget* TApplication::DialogOwner() const
+{
+    // Only a form owns a dialog: a popup menu or a box that happens to be active goes away under it.
+    QWidget* active = QApplication::activeWindow();
+    for (TForm* form : g_formsByShowing)
+        if (active && form->Widget() == active && active->isVisible())
+            return active;
+    for (auto it = g_formsByShowing.rbegin(); it != g_formsByShowing.rend(); ++it)
+        if ((*it)->Widget() && (*it)->Widget()->isVisible())
+            return (*it)->Widget();
+    return nullptr;
+}
+
 void TApplication::ShowException(const std::exception& e)
 {
     if (auto* dialogs = platform::machine().dialogs)
-        dialogs->showError(Title, e.what());
+        dialogs->showError(DialogOwner(), Title, e.what());
     else
         std::fprintf(stderr, "%s: %s\n", Title.c_str(), e.what());
 }
@@ -120,10 +198,12 @@ TForm::TForm(TComponent* AOwner, const std::string& className)
     // Registered as soon as it exists, shown or hidden, as a window is from its creation.
     if (auto* windows = platform::machine().windows)
         m_handle = windows->add(m_className, m_caption);
+    g_formsByShowing.push_back(this);
 }
 
 TForm::~TForm()
 {
+    std::erase(g_formsByShowing, this);
     if (OnDestroy)
         Application->Guard([this] { OnDestroy(this); });
     // The form's components go while its window still stands, so none of them sees a torn-down parent.
@@ -251,6 +331,8 @@ void TForm::SetVisible(bool visible)
 
 void TForm::Show()
 {
+    std::erase(g_formsByShowing, this);
+    g_formsByShowing.push_back(this);
     placeOnDesktop();
     TControl::SetVisible(true);
     if (QWidget* w = Widget()) {

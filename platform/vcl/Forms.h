@@ -16,6 +16,8 @@
 
 class QApplication;
 class QIcon;
+class QSocketNotifier;
+class QWidget;
 
 namespace vcl {
 
@@ -39,7 +41,9 @@ class TApplication {
     // Initialize has run; null before, or when the machine keeps no window list.
     HWND Handle = nullptr;
 
-    // Makes the Qt application when the program has not made one, and the hidden window.
+    // Makes the Qt application when the program has not made one, and the hidden window. From here
+    // until Run returns, SIGTERM, SIGHUP and SIGINT (log-out, kill, Ctrl+C) close the main form on the
+    // message loop's thread, as its close button does, so the program ends as it always ends.
     void Initialize(int& argc, char** argv);
     // Makes a form owned by the application; the first one becomes MainForm.
     template <class T> void CreateForm(T*& reference)
@@ -60,6 +64,10 @@ class TApplication {
     void ShowException(const std::exception& e);
     void HandleException(std::exception_ptr e);
 
+    // The window the program's dialogs belong to: the active form, else the form shown last that is
+    // still visible; null when the program shows no form (the tray monitor).
+    QWidget* DialogOwner() const;
+
     // Runs `handler` as the framework runs an event handler: an escaping exception is shown, not
     // propagated.
     template <class F> void Guard(F&& handler)
@@ -73,8 +81,12 @@ class TApplication {
 
   private:
     void adoptForm(TForm* form);
+    void catchEndingSignals();
+    void releaseEndingSignals();
+    void closeOnSignal();
 
     std::vector<TForm*> m_forms;
+    std::unique_ptr<QSocketNotifier> m_signalNotifier;
     std::unique_ptr<QApplication> m_qtApp;
     int m_argc = 0;
 };

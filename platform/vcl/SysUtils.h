@@ -29,4 +29,12 @@ bool TryStrToInt(const std::string& text, int& out);
 // The number `text` stands for, or `defaultValue` when it is none.
 int StrToIntDef(const std::string& text, int defaultValue);
 
+// The framework's general form of a float: the value rounded to 15 significant digits, without
+// trailing zeros, and without a point for a whole number. The rounded value is written in fixed form
+// when it is at least 0.00001 and has at most 15 digits before the point, else in exponent form with no
+// plus sign and no leading zeros in the exponent. The point is the user's decimal separator.
+//   0.00001 → "0.00001"        0.00000999 → "9.99E-6"        0.0000099999999999999999 → "0.00001"
+//   123456789012345 → "123456789012345"    1E15 → "1E15"    999999999999999.9 → "1E15"    NaN → "NAN"
+std::string FloatToStr(double value);
+
 }  // namespace vcl

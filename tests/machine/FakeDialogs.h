@@ -15,6 +15,9 @@ public:
         std::string kind;  // "error", "confirm", "open"
         std::string title;
         std::string message;
+        platform::DialogType type = platform::DialogType::Error;  // a confirmation's icon
+        platform::DialogButton defaultButton = platform::DialogButton::Ok;  // a confirmation's Return
+        QWidget* owner = nullptr;  // the window the box was made for
     };
     std::vector<Shown> shown;
     std::deque<platform::DialogButton> nextAnswers;  // confirmations; No when empty
@@ -30,24 +33,24 @@ public:
         return out;
     }
 
-    void showError(const std::string& title, const std::string& message) override
+    void showError(QWidget* owner, const std::string& title, const std::string& message) override
     {
-        shown.push_back({"error", title, message});
+        shown.push_back({"error", title, message, platform::DialogType::Error, platform::DialogButton::Ok, owner});
     }
-    platform::DialogButton confirm(const std::string& title, const std::string& message, platform::DialogType,
-                                   platform::DialogButton) override
+    platform::DialogButton confirm(QWidget* owner, const std::string& title, const std::string& message,
+                                   platform::DialogType type, platform::DialogButton defaultButton) override
     {
-        shown.push_back({"confirm", title, message});
+        shown.push_back({"confirm", title, message, type, defaultButton, owner});
         if (nextAnswers.empty())
             return platform::DialogButton::No;
         const auto answer = nextAnswers.front();
         nextAnswers.pop_front();
         return answer;
     }
-    std::optional<std::string> openFile(const std::string& title, const std::string& filter,
+    std::optional<std::string> openFile(QWidget* owner, const std::string& title, const std::string& filter,
                                         const std::string&) override
     {
-        shown.push_back({"open", title, filter});
+        shown.push_back({"open", title, filter, platform::DialogType::Information, platform::DialogButton::Ok, owner});
         if (nextFiles.empty())
             return std::nullopt;
         auto file = nextFiles.front();

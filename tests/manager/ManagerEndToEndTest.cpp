@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -304,6 +306,36 @@ TEST_F(ManagerEndToEnd, TheAboutPageShowsLiveFiguresAndItsLinksReachTheOpener)
 
     click(window, kCancelX, kButtonRow);
     EXPECT_EQ(m_desktop->wait(manager, 20s), 0);
+}
+
+} // namespace
+
+namespace {
+
+// SIGTERM, SIGHUP and SIGINT (a log-out, kill, Ctrl+C) end the Manager as closing its window does:
+// exit 0, the window and its registration gone, and nothing saved of what was changed without Apply.
+TEST_F(ManagerEndToEnd, EachEndingSignalClosesTheWindowWithoutApplying)
+{
+    int rc = -1;
+    reg({"add", "HKCU\\Software\\Pelmora", "/v", "Target Fre RAM", "/t", "REG_DWORD", "/d", "1", "/f"}, &rc);
+    ASSERT_EQ(rc, 0);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t manager = startManager();
+        const std::string window = managerWindow();
+        ASSERT_FALSE(window.empty()) << "the window did not appear";
+        const std::string before = reg({"query", "HKCU\\Software\\Pelmora"});
+        click(window, kAutomaticX, kButtonRow);  // changes the levels, not applied
+
+        ASSERT_EQ(kill(manager, signal), 0);
+        EXPECT_EQ(m_desktop->wait(manager, 20s), 0);
+        EXPECT_TRUE(m_desktop->windowsByName("Pelmora Manager").empty());
+        EXPECT_EQ(reg({"query", "HKCU\\Software\\Pelmora"}), before);
+        EXPECT_EQ(value("Target Fre RAM"), "0x1");
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(m_root / "prefix" / "run" / "windows", ec))
+            EXPECT_EQ(e.path().filename().string().front(), '.') << "a window registration is left: " << e.path();
+    }
 }
 
 } // namespace

@@ -321,6 +321,9 @@ TEST(FreeUpCaption, ShortestGeneralForm)
     const std::pair<double, const char*> cases[] = {
         {16, "Free up 16 MB"}, {2.5, "Free up 2.5 MB"}, {2.7, "Free up 2.7 MB"}, {0, "Free up 0 MB"},
         {1e15, "Free up 1E15 MB"}, {1.5e-7, "Free up 1.5E-7 MB"}, {-2.5e20, "Free up -2.5E20 MB"}, {123456789012345, "Free up 123456789012345 MB"}, {0.1, "Free up 0.1 MB"},
+        // One rule at each boundary of the fixed form, decided on the value rounded to 15 digits.
+        {0.00005, "Free up 0.00005 MB"}, {0.00001, "Free up 0.00001 MB"}, {0.00000999, "Free up 9.99E-6 MB"},
+        {999999999999999, "Free up 999999999999999 MB"}, {999999999999999.9, "Free up 1E15 MB"},
     };
     for (const auto& [amount, caption] : cases)
         EXPECT_EQ(FreeUpCaption(amount), caption);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace vcl;
 
@@ -105,6 +106,45 @@ TEST_F(FormsTest, MessageDlgAsksThroughTheDialogsAndGivesTheFrameworksResults)
     EXPECT_EQ(machine.dialogs.shown[0].kind, "confirm");
     EXPECT_EQ(machine.dialogs.shown[0].title, "Confirm");
     EXPECT_EQ(machine.dialogs.shown[0].message, "Do you want to restart your computer now?");
+    EXPECT_EQ(machine.dialogs.shown[0].type, platform::DialogType::Confirmation) << "the question icon";
+    EXPECT_EQ(machine.dialogs.shown[0].defaultButton, platform::DialogButton::Yes);
+}
+
+// Every box is made for the form in use, so it stacks above it (above a form that stays on top, too);
+// with no form shown (the tray monitor) it has no owner and comes forward by itself.
+TEST_F(FormsTest, BoxesBelongToTheFormShownAndToNoneWhenNoFormIsShown)
+{
+    auto ask = [] { MessageDlg("Do you want to restart your computer now?", mtConfirmation, {mbYes, mbNo}, 0); };
+    auto tell = [] { MessageDlg("Unable to write to SYSTEM.INI", mtError, {mbOK}, 0); };
+    auto choose = [] {
+        TOpenDialog dialog(nullptr);
+        dialog.Execute();
+    };
+    auto fail = [] { Application->ShowException(std::runtime_error("Unable to write to SYSTEM.INI")); };
+
+    TForm hidden(nullptr, "TForm1");
+    for (const auto& show : {+ask, +tell, +choose, +fail})
+        show();
+    for (const auto& box : machine.dialogs.shown)
+        EXPECT_EQ(box.owner, nullptr) << box.kind;
+
+    TForm first(nullptr, "TForm2");
+    TForm second(nullptr, "TForm3");
+    first.Show();
+    second.SetFormStyle(fsStayOnTop);
+    second.Show();
+    machine.dialogs.shown.clear();
+    for (const auto& show : {+ask, +tell, +choose, +fail})
+        show();
+    ASSERT_EQ(machine.dialogs.shown.size(), 4u);
+    for (const auto& box : machine.dialogs.shown)
+        EXPECT_EQ(box.owner, second.Widget()) << box.kind;
+
+    second.Close();
+    machine.dialogs.shown.clear();
+    ask();
+    ASSERT_EQ(machine.dialogs.shown.size(), 1u);
+    EXPECT_EQ(machine.dialogs.shown[0].owner, first.Widget()) << "the one still shown";
 }
 
 TEST_F(FormsTest, OpenDialogGivesWindowsPathsAndKeepsTheNameWhenCancelled)
