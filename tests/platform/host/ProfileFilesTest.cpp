@@ -258,6 +258,34 @@ TEST_F(ProfileFilesTest, RemovesTheTemporaryFilesOfDeadWriters)
     EXPECT_EQ(readAll(file()), "[s]\nk=2\n");
 }
 
+// A pid is given again: a temporary file written after the machine started, by a writer whose pid now
+// belongs to a process that started later, is that dead writer's, and goes; the new process's own start
+// time (not a figure beside it in /proc) tells.
+TEST_F(ProfileFilesTest, RemovesATemporaryFileWhosePidNowBelongsToALaterProcess)
+{
+    writeAll(file(), "[s]\nk=1\n");
+    const std::string name = ".test.ini." + std::to_string(::getpid()) + ".9.0badf00d.tmp";
+    writeAll(m_dir.path() / name, "[s]\nk=half");
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const pid_t later = ::fork();  // started now, after the file's time below
+    ASSERT_GE(later, 0);
+    if (later == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string reused = ".test.ini." + std::to_string(later) + ".9.0badf00d.tmp";
+    fs::rename(m_dir.path() / name, m_dir.path() / reused);
+    const timespec times[2] = {{now.tv_sec - 5, 0}, {now.tv_sec - 5, 0}};  // long after the machine started
+    ::utimensat(AT_FDCWD, (m_dir.path() / reused).c_str(), times, 0);
+
+    const bool written = files.writeString(file(), "s", "k", "2");
+    ::kill(later, SIGKILL);
+    ::waitpid(later, nullptr, 0);
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(fs::exists(m_dir.path() / reused));
+}
+
 // The lock file is opened without following a symbolic link: a link planted there cannot make a write
 // create or lock a file elsewhere.
 TEST_F(ProfileFilesTest, RefusesALockFileThatIsASymbolicLink)
