@@ -110,8 +110,9 @@ TEST_F(ManagerTest, EveryControlOfTheWindowAndItsFirstTwoPagesSitsWhereItIsDesig
         ASSERT_NE(control, nullptr);
         ASSERT_NE(control->Parent(), nullptr);
         EXPECT_EQ(control->Parent()->Name, p.parent);
-        if (p.caption)
+        if (p.caption) {
             EXPECT_EQ(captionOf(c), std::optional<std::string>(p.caption));
+        }
         if (std::string(p.parent) == "PageControl1")
             continue;  // a page fills its control below the tabs
         EXPECT_EQ(control->Left(), p.left);
