@@ -240,12 +240,13 @@ TEST_F(FileCachePageTest, WithoutASelectionAnyApplySelectsTheOwnTemplate)
 TEST_F(FileCachePageTest, SizesNoSliderCanShowAreStoredBackByteForByte)
 {
     selectTemplate("Pelmora");
-    putSize(templateKey("Pelmora"), "NameCache", 0xFFFFFFFF);
+    putSize(templateKey("Pelmora"), "NameCache", 0x80123456); // negative: the slider stays at 0
     putSize(templateKey("Pelmora"), "PathCache", 0x12345678);
     auto form = open();
+    EXPECT_EQ(form->RxSlider6->Value(), 0);
     EXPECT_EQ(form->RxSlider7->Value(), 16);
     form->Button2->Click();
-    EXPECT_EQ(size(templateKey("Pelmora"), "NameCache"), -1);
+    EXPECT_EQ(size(templateKey("Pelmora"), "NameCache"), static_cast<std::int32_t>(0x80123456));
     EXPECT_EQ(size(templateKey("Pelmora"), "PathCache"), 128) << "the slider moved: its multiple";
 }
 
