@@ -436,10 +436,24 @@ TEST_F(RegistryCacheTest, AReadLandingInTheMiddleOfAnotherProcessesCommitKeepsNo
     ASSERT_EQ(store->createKey(user(), "Software\\Pelmora", key, created), ERROR_SUCCESS);
     const auto one = dword(1);
     ASSERT_EQ(store->setValue(key, "Update", REG_DWORD, one.data(), one.size()), ERROR_SUCCESS);
-    auto update = [&] {
-        RegValue value;
-        return store->queryValue(key, "Update", value) == ERROR_SUCCESS ? value.data : std::vector<BYTE>{};
+    // What the other process's commit changes: a value's data, a value and a key that were not there.
+    struct Seen {
+        std::vector<BYTE> update;
+        LONG fresh;
+        LONG sub;
+        bool operator==(const Seen&) const = default;
     };
+    auto look = [&] {
+        Seen seen;
+        RegValue value;
+        if (store->queryValue(key, "Update", value) == ERROR_SUCCESS)
+            seen.update = value.data;
+        seen.fresh = store->queryValue(key, "Fresh", value);
+        KeyId sub = 0;
+        seen.sub = store->openKey(key, "Sub", sub);
+        return seen;
+    };
+    const Seen old{one, ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND};
 
     Pipe ready, go;
     const pid_t child = fork();
@@ -452,8 +466,11 @@ TEST_F(RegistryCacheTest, AReadLandingInTheMiddleOfAnotherProcessesCommitKeepsNo
         if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, "pausing") != SQLITE_OK)
             childExit(2);
         sqlite3_busy_timeout(db, 5000);
-        const std::string change = "UPDATE key_values SET data = x'02000000' WHERE key = " + std::to_string(key) +
-                                   " AND lname = 'update'";
+        const std::string k = std::to_string(key);
+        const std::string change =
+            "BEGIN; UPDATE key_values SET data = x'02000000' WHERE key = " + k + " AND lname = 'update'; " +
+            "INSERT INTO key_values (key, name, lname, type, data) VALUES (" + k + ", 'Fresh', 'fresh', 4, " +
+            "x'01000000'); INSERT INTO keys (parent, name, lname) VALUES (" + k + ", 'Sub', 'sub'); COMMIT";
         // A first commit puts the WAL's header in place, so that the second writes its pages only.
         if (sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, "INSERT INTO meta (name, value) VALUES ('warm', 1)", nullptr, nullptr, nullptr) !=
@@ -470,25 +487,29 @@ TEST_F(RegistryCacheTest, AReadLandingInTheMiddleOfAnotherProcessesCommitKeepsNo
     }
 
     ASSERT_TRUE(receive(ready.in(), 'w'));
-    EXPECT_EQ(update(), one);
+    EXPECT_EQ(look(), old);
     const auto kept = store->storeLookups();
-    EXPECT_EQ(update(), one);
-    ASSERT_EQ(store->storeLookups(), kept) << "the answer was not kept before the writer began";
+    EXPECT_EQ(look(), old);
+    ASSERT_EQ(store->storeLookups(), kept) << "the answers were not kept before the writer began";
     send(go.out(), 'g');
 
     // The writer's pages are in the WAL and its commit not yet visible: the old answer is still the
     // right one, but it must not be kept.
     ASSERT_TRUE(receive(ready.in(), 'p'));
-    const auto before = store->storeLookups();
-    EXPECT_EQ(update(), one);
-    EXPECT_EQ(update(), one);
-    EXPECT_EQ(store->storeLookups(), before + 2);
+    const auto l0 = store->storeLookups();
+    EXPECT_EQ(look(), old);
+    const auto l1 = store->storeLookups();
+    EXPECT_EQ(look(), old);
+    const auto l2 = store->storeLookups();
+    EXPECT_GE(l1 - l0, 3u);
+    EXPECT_EQ(l2 - l1, l1 - l0) << "an answer read in the middle of the commit was kept";
     send(go.out(), 'g');
     ASSERT_EQ(waitChild(child), 0);
 
     // The commit finished without a further write to the files: nothing but the check tells.
-    EXPECT_EQ(update(), dword(2));
-    EXPECT_EQ(update(), dword(2));
+    const Seen now{dword(2), ERROR_SUCCESS, ERROR_SUCCESS};
+    EXPECT_EQ(look(), now);
+    EXPECT_EQ(look(), now);
 }
 
 // The check for a writer never waits: while an import holds the database, the tick reads from the
