@@ -80,7 +80,7 @@ void TForm1::CreateAboutPage()
     Label13->SetFont(link);
     Label13->SetCursor(vcl::crHandPoint);
     Label13->OnClick = Handler(&TForm1::Label13Click);
-    PlaceLabel(Label12, "Label12", page, 16, 312, 0, 13, "Pelmora is free software: use it, share it and tell us what you think.");
+    PlaceLabel(Label12, "Label12", page, 16, 312, 0, 13, "Tell us what you think of Pelmora: every message is read.");
 
     // The probe is refreshed by the window's timer; its own timer stays off.
     SystemProbe1 = new TSystemProbe(this);

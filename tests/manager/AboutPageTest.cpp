@@ -126,7 +126,7 @@ TEST_F(AboutPageTest, EveryControlStandsWhereTheLayoutPutsIt)
         {about, "Label7", 16, 296, 0, 0, "Homepage : ", sans, 11, kNone, false, false, false},
         {about, "Label13", 80, 296, 0, 0, "https://pelmora.example.org/", sans, 11, kNavy, false, true, true},
         {about, "Label12", 16, 312, 0, 0,
-         "Pelmora is free software: use it, share it and tell us what you think.", sans, 11, kNone, false, false,
+         "Tell us what you think of Pelmora: every message is read.", sans, 11, kNone, false, false,
          false},
         {sponsor, "Image1", 16, 24, 125, 125, nullptr, sans, 11, kNone, false, false, true},
         {sponsor, "Label37", 152, 24, 0, 0, "Your day on one page", sans, 11, kNone, true, false, false},
