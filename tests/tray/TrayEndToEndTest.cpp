@@ -1,6 +1,7 @@
 // The real tray monitor in a real notification area: Xvfb with trayer as the XEmbed tray host, the
 // program started from its bin folder on a fresh prefix, driven with the mouse and the keyboard as a
-// user would. Memory figures come from a folder of our own, so the hint is known in advance.
+// user would. Memory figures come from a folder of our own, so the hint is known in advance. The same
+// desktop shows how the monitor ends: on a signal, and after a start that failed.
 //
 // With PELMORA_SCREENSHOT_DIR set, the tests also leave the pictures of the icon (plain, level,
 // disabled) and of the open menu there.
@@ -22,6 +23,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -218,6 +221,18 @@ protected:
         return painted ? icon : std::nullopt;
     }
 
+    // The window registrations left in the prefix (the monitor's form and the application's window
+    // while it runs).
+    int registrations() const
+    {
+        int count = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(prefix / "run" / "windows", ec))
+            if (e.path().filename().string().front() != '.')
+                ++count;
+        return count;
+    }
+
     // The tray's panel around the icon (one pixel of border), enlarged, for the pictures.
     void saveTray(const std::string& name, const XWindow& icon) const
     {
@@ -314,6 +329,61 @@ TEST_F(TrayEndToEnd, LevelIconShowsTheFreeMegabytesOverAGreenBar)
         Desktop::waitFor([&] { return pixelsOf(shot = screen("level"), *icon, qRgb(0, 255, 0)) >= 20; }, 20s))
         << "no green bar in the tray";
     saveTray("tray-level", *icon);
+}
+
+// SIGTERM, SIGHUP and SIGINT (a log-out, kill, Ctrl+C) end the monitor as "Close Pelmora" does.
+TEST_F(TrayEndToEnd, EachEndingSignalEndsItAsClosePelmoraDoes)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove(trace);
+        startPelmora();
+        ASSERT_TRUE(Desktop::waitFor([&] { return trayIcon().has_value(); }, 30s)) << traceText();
+        ASSERT_TRUE(waitForTrace("szTip=\"Pelmora (512 MB)\""));
+        EXPECT_GE(registrations(), 1);
+
+        ASSERT_EQ(kill(pelmora, signal), 0);
+        EXPECT_EQ(desktop->wait(pelmora, 20s), 0);
+        EXPECT_FALSE(trayIcon()) << "the icon is still in the tray";
+        EXPECT_NE(traceText().find("Shell_NotifyIconA(2, "), std::string::npos) << "the icon was not removed";
+        EXPECT_EQ(registrations(), 0);
+    }
+}
+
+// A settings store this user cannot write: the reason is shown in a box on the screen (and on standard
+// error), the monitor's form never shows, and the program ends when the box is answered.
+TEST_F(TrayEndToEnd, AStartThatFailsShowsItsErrorInABoxAndEnds)
+{
+    ASSERT_EQ(reg({"add", "HKCU\\Software\\Pelmora", "/v", "Pelmora_Stat", "/t", "REG_DWORD", "/d", "1", "/f"}), 0);
+    ASSERT_EQ(::chmod((prefix / "registry.db").c_str(), 0444), 0);
+
+    startPelmora();
+    const auto log = [&] {
+        std::ifstream in(root / "pelmora.log");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    std::optional<XWindow> box;
+    ASSERT_TRUE(Desktop::waitFor(
+        [&] {
+            for (const auto& id : desktop->visibleWindowsByClass("^Pelmora$"))
+                for (const XWindow& w : desktop->windowTree())
+                    if (w.id == id && w.depth == 1 && w.name == "Pelmora")
+                        box = w;
+            return box.has_value();
+        },
+        30s))
+        << log();
+    EXPECT_TRUE(desktop->running(pelmora)) << "the box waits for its answer";
+    EXPECT_NE(log().find("cannot be written: check the file's owner and mode"), std::string::npos) << log();
+    EXPECT_FALSE(box->width == 320 && box->height == 240) << "the monitor's empty form";
+    EXPECT_FALSE(trayIcon());
+
+    // With no window manager, the box has taken the keyboard itself.
+    desktop->keys({"Return"});
+    EXPECT_EQ(desktop->wait(pelmora, 20s), 1);
+    EXPECT_FALSE(trayIcon());
 }
 
 }  // namespace
