@@ -280,6 +280,18 @@ TEST(TextOnIcons, AnyChangedInputDrawsAgain)
         EXPECT_EQ(changed.draw().drawings, 0u);  // and is handed back in turn
     }
 
+    // The ink drawn is the font's colour, handed back or not.
+    TextDrawing red = base;
+    red.ink = clRed;
+    for (int round = 0; round < 2; ++round) {
+        const QImage image = red.draw().image;
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked += (image.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u;
+        EXPECT_GT(inked, 10) << "round " << round;
+    }
+
     // The application's font, which the drawing's font falls back to for what it does not set.
     base.draw();
     const QFont applicationFont = QApplication::font();
