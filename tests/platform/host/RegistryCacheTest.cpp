@@ -3,6 +3,7 @@
 // lands in the middle of another process's commit.
 #include "host/Registry.h"
 #include "host/RegistryCache.h"
+#include "ChildStore.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -22,6 +23,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using store_children::childExit;
+using store_children::childStore;
 using platform::Hive;
 using platform::RegValue;
 using platform::host::RegistryCache;
@@ -31,19 +34,6 @@ using KeyId = platform::RegistryStore::KeyId;
 namespace {
 
 std::vector<BYTE> dword(DWORD v) { return {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}; }
-
-// Child process helpers: a child opens the store itself (a connection never crosses a fork) and reports
-// through its exit code; _exit skips the parent's destructors.
-[[noreturn]] void childExit(int code) { _exit(code); }
-
-std::unique_ptr<SqliteRegistry> childStore(const fs::path& file)
-{
-    std::string error;
-    auto store = SqliteRegistry::open(file, error);
-    if (!store)
-        childExit(90);
-    return store;
-}
 
 // One byte through a pipe, and the wait for it (false after `timeoutMs` without one).
 void send(int fd, char c) { (void)!::write(fd, &c, 1); }

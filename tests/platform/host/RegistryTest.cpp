@@ -2,6 +2,7 @@
 // provisioning, and several real processes on one store.
 #include "host/Provision.h"
 #include "host/Registry.h"
+#include "ChildStore.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using store_children::childExit;
+using store_children::childStore;
 using platform::Hive;
 using platform::RegValue;
 using platform::host::SqliteRegistry;
@@ -441,19 +444,6 @@ TEST_F(SqliteRegistryTest, AStoreIsProvisionedOnce)
     KeyId key = 0;
     EXPECT_EQ(store->openKey(machine(), "SYSTEM\\CurrentControlSet\\Control\\FileSystem", key),
               ERROR_FILE_NOT_FOUND);
-}
-
-// Child process helpers: each child opens the store itself (a connection never crosses a fork) and
-// reports through its exit code; _exit skips the parent's destructors.
-[[noreturn]] void childExit(int code) { _exit(code); }
-
-std::unique_ptr<SqliteRegistry> childStore(const fs::path& file)
-{
-    std::string error;
-    auto store = SqliteRegistry::open(file, error);
-    if (!store)
-        childExit(90);
-    return store;
 }
 
 TEST_F(SqliteRegistryTest, TwoProcessesWritingAtOnceLoseNothingAndNeverSeeATornValue)
