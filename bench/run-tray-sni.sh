@@ -5,7 +5,8 @@
 #   bench/run-tray-sni.sh [BUILD_DIR] [SECONDS]     (default: build, 60)
 # A private bus (dbus-run-session, never the machine's own) whose panel is our own watcher in host mode
 # (tests/sni-watcher --host: it fetches the icon on NewIcon and the tooltip on NewToolTip, as panels
-# do), Xvfb for Qt's windows, "RAMIcon" = 1 and "Minimum Free RAM" = 0 (no recovery during the run).
+# do), Xvfb for Qt's windows, "RAMIcon" = 1, "Minimum Free RAM" = 0 and "FreeValue1" = 0 (no recovery
+# during the run, see quiet_settings).
 # With MEMINFO=static the free memory comes from a meminfo of our own that never changes, so the icon's
 # picture never changes: every icon message then is one too many. By default the machine's /proc is
 # read, and the picture changes whenever the free megabytes do.
@@ -48,7 +49,7 @@ export DBUS_SESSION_BUS_ADDRESS=$(awk '{ print $1 }' "$work/watcher.address")
 daemon=$(pgrep -P "$session" -x dbus-daemon)
 
 "$bin/pelmora-reg" add 'HKCU\Software\Pelmora' /v RAMIcon /t REG_DWORD /d 1 /f >/dev/null
-"$bin/pelmora-reg" add 'HKCU\Software\Pelmora' /v 'Minimum Free RAM' /t REG_DWORD /d 0 /f >/dev/null
+quiet_settings "$bin/pelmora-reg"
 "$bin/Pelmora" 2>"$work/stderr" &
 pid=$!
 wait_first_tick "$bin/pelmora-reg" "$pid" || { echo "Pelmora did not start:" >&2; cat "$work/stderr" >&2; exit 1; }
