@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace vcl {
 
@@ -20,6 +23,43 @@ QString qs(const std::string& s)
 {
     return QString::fromStdString(s);
 }
+
+// A line edit that, read-only and without the focus, draws a text too long for it cut in the middle:
+// a path's start and its file name matter more than the folders between them.
+class ElidingLineEdit : public QLineEdit {
+  public:
+    QString displayed() const
+    {
+        if (!isReadOnly() || hasFocus())
+            return text();
+        return fontMetrics().elidedText(text(), Qt::ElideMiddle, textArea().width());
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QString shown = displayed();
+        if (shown == text()) {
+            QLineEdit::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        painter.drawText(textArea(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+
+  private:
+    // Where QLineEdit puts its text: inside the frame, less its own two-pixel margin on each side.
+    QRect textArea() const
+    {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_LineEditContents, &option, this).adjusted(2, 0, -2, 0);
+    }
+};
 
 } // namespace
 
@@ -252,7 +292,7 @@ std::string TComboBox::Text() const
 
 // --- TEdit -----------------------------------------------------------------------------------------
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit)
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new ElidingLineEdit)
 {
     edit()->setFocusPolicy(Qt::StrongFocus);
     // `textEdited` comes only from the user's typing; SetText reports its own changes.
@@ -280,8 +320,14 @@ void TEdit::SetText(const std::string& text)
     edit()->setText(qs(text));
     // A long path shows from its start, as the platform's edit shows a text it is given.
     edit()->setCursorPosition(0);
+    edit()->setToolTip(qs(text));
     if (changed && OnChange)
         OnChange(this);
+}
+
+std::string TEdit::DisplayedText() const
+{
+    return Widget() ? static_cast<ElidingLineEdit*>(edit())->displayed().toStdString() : std::string();
 }
 
 bool TEdit::ReadOnly() const

@@ -116,6 +116,10 @@ class TEdit : public TWinControl {
     void SetText(const std::string& text);
     bool ReadOnly() const;
     void SetReadOnly(bool readOnly);
+    // What a read-only edit shows while it has no focus: the text whole when it fits, else cut in the
+    // middle ("Z:\home\…\sounds\ding.wav"), so that both the drive and the file name stay in sight.
+    // The text itself stays whole, and so does the tooltip.
+    std::string DisplayedText() const;
 
     TNotifyEvent OnChange;
 

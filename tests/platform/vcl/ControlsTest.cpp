@@ -145,6 +145,33 @@ TEST_F(ControlsTest, EditReportsEveryTextChange)
     EXPECT_TRUE(edit->ReadOnly());
 }
 
+// A read-only edit shows a path too long for it cut in the middle, drive and file name in sight; the
+// text, what a program reads back and saves, stays whole, and so does the tooltip.
+TEST_F(ControlsTest, ReadOnlyEditCutsALongPathInTheMiddleOnlyOnTheScreen)
+{
+    auto* edit = make<TEdit>("Edit1", form.get(), 34, 144, 231, 21);
+    edit->SetReadOnly(true);
+    form->Show();
+    const std::string longPath =
+        "Z:\\home\\somebody\\a folder with a long name\\and another one below it\\sounds\\confirmation.wav";
+    edit->SetText(longPath);
+
+    EXPECT_EQ(edit->Text(), longPath);
+    EXPECT_EQ(edit->Widget()->toolTip().toStdString(), longPath);
+    const QString shown = QString::fromStdString(edit->DisplayedText());
+    EXPECT_TRUE(shown.startsWith("Z:\\home")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("confirmation.wav")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(edit->Widget()->fontMetrics().horizontalAdvance(shown), 231);
+    EXPECT_FALSE(edit->Widget()->grab().isNull()); // drawn through the cut text
+
+    edit->SetText("C:\\ding.wav");
+    EXPECT_EQ(edit->DisplayedText(), "C:\\ding.wav") << "a text that fits shows whole";
+    edit->SetReadOnly(false);
+    edit->SetText(longPath);
+    EXPECT_EQ(edit->DisplayedText(), longPath) << "an edit the user types into shows its text as it is";
+}
+
 TEST_F(ControlsTest, PageControlReportsOnlyTheUsersChangeOfTab)
 {
     auto* pages = make<TPageControl>("PageControl1", form.get(), 0, 0, 400, 300);
