@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -163,7 +164,14 @@ TEST_F(ControlsTest, ReadOnlyEditCutsALongPathInTheMiddleOnlyOnTheScreen)
     EXPECT_TRUE(shown.endsWith("confirmation.wav")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_LE(edit->Widget()->fontMetrics().horizontalAdvance(shown), 231);
-    EXPECT_FALSE(edit->Widget()->grab().isNull()); // drawn through the cut text
+    // Drawn through the cut text: the box's inside holds the text's dark pixels, not only its paper.
+    const QImage drawn = edit->Widget()->grab().toImage();
+    int ink = 0;
+    for (int y = 4; y < drawn.height() - 4; ++y)
+        for (int x = 4; x < drawn.width() - 4; ++x)
+            if (qGray(drawn.pixel(x, y)) < 128)
+                ++ink;
+    EXPECT_GT(ink, 100) << "the cut text is not drawn";
 
     edit->SetText("C:\\ding.wav");
     EXPECT_EQ(edit->DisplayedText(), "C:\\ding.wav") << "a text that fits shows whole";
