@@ -78,9 +78,10 @@ bool storeIsUsable(const std::filesystem::path& store, std::string& error)
         const char* cannot = readable ? " cannot be written" : writable ? " cannot be read" : " cannot be read or written";
         error = what + cannot + ": check the file's owner and mode (" + ownerAndMode(st) + ").";
         if (readable)
-            error += " To keep the settings, save them with \"pelmora-reg export HKCU\\Software\\Pelmora "
-                     "settings.reg\" first and load them into the new store with \"pelmora-reg import "
-                     "settings.reg\".";
+            // The key in single quotes, so that the command works as pasted into a shell.
+            error += " To keep the settings, save them with pelmora-reg export 'HKCU\\Software\\Pelmora' "
+                     "settings.reg first and load them into the new store with pelmora-reg import "
+                     "settings.reg.";
         error += afresh;
         return false;
     }

@@ -71,7 +71,7 @@ TEST_F(HostMachineStart, AStoreThatCannotBeWrittenIsRefusedWithHowToKeepItsSetti
                                " cannot be written: check the file's owner and mode (owner " + owner() +
                                ", mode 0444)."))
         << error;
-    EXPECT_TRUE(has(error, "pelmora-reg export HKCU\\Software\\Pelmora settings.reg")) << error;
+    EXPECT_TRUE(has(error, "pelmora-reg export 'HKCU\\Software\\Pelmora' settings.reg")) << error;
     EXPECT_TRUE(has(error, "pelmora-reg import settings.reg")) << error;
     EXPECT_TRUE(has(error, "move " + store.string() + " and its -wal and -shm files aside")) << error;
     EXPECT_EQ(contents(store), before);
