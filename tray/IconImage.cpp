@@ -5,7 +5,30 @@
 #include "win32/Gdi.h"
 #include "win32/Window.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
+
+namespace {
+
+// Figures of 1000 MB and more in gigabytes, short enough to fit inside the icon: one decimal below
+// 10 GB, whole from there on.
+// | free MB | text   |
+// | 1000    | "1.0G" |
+// | 1536    | "1.5G" |
+// | 10188   | "10G"  |   (9.95 GB rounds to ten)
+// | 21760   | "21G"  |
+// | 65535   | "64G"  |
+std::string gigabytes(WORD freeRam)
+{
+    const long tenths = std::lround(freeRam * 10.0 / 1024.0);
+    if (tenths < 100)
+        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "G";
+    return std::to_string(std::lround(freeRam / 1024.0)) + "G";
+}
+
+}  // namespace
 
 void TForm1::CreateIcon(WORD Busy)
 {
@@ -36,8 +59,23 @@ void TForm1::CreateIcon(WORD Busy)
         image.Canvas->TextOut(8, 0, std::to_string(free));
     else if (free < 100)
         image.Canvas->TextOut(4, 0, std::to_string(free));
-    else
+    else if (free < 1000)
         image.Canvas->TextOut(-2, 0, "." + std::to_string(free));
+    else {
+        // The largest size that keeps the text off the outermost columns, centred above the bar. The
+        // size found for a text is kept: it is asked for again every second.
+        static std::map<std::pair<std::string, int>, int> fitted;
+        const std::string text = gigabytes(free);
+        auto [it, isNew] = fitted.try_emplace({text, W}, 17);
+        int& size = it->second;
+        image.Canvas->Font->Size = size;
+        if (isNew)
+            while (size > 6 && image.Canvas->TextWidth(text) > W - 2)
+                image.Canvas->Font->Size = --size;
+        const int x = (W - image.Canvas->TextWidth(text) + 1) / 2;
+        const int y = std::max(0, (H - 8 - image.Canvas->TextHeight(text)) / 2);
+        image.Canvas->TextOut(x, y, text);
+    }
 
     image.Canvas->Pen->Color = vcl::clBlack;
     image.Canvas->Brush->Color = Busy == 0 ? vcl::clLime : vcl::clYellow;

@@ -13,7 +13,10 @@
 
 #include <QImage>
 
+#include <cstdlib>
+
 #include <memory>
+#include <set>
 #include <string>
 
 using namespace testing_machine;
@@ -32,15 +35,15 @@ QRgb opaque(vcl::TColor color)
 }
 
 // The figure as the level icon is to carry it: the text in "MS Serif" 17 at (x, 0) on a button-face square.
-QImage referenceFigure(const std::string& text, int x)
+QImage referenceFigure(const std::string& text, int x, int y = 0, int size = 17)
 {
     vcl::TBitmap bitmap;
     bitmap.SetSize(W, H);
     bitmap.Canvas->Brush->Color = vcl::clBtnFace;
     bitmap.Canvas->FillRect(vcl::Rect(0, 0, W, H));
     bitmap.Canvas->Font->Name = "MS Serif";
-    bitmap.Canvas->Font->Size = 17;
-    bitmap.Canvas->TextOut(x, 0, text);
+    bitmap.Canvas->Font->Size = size;
+    bitmap.Canvas->TextOut(x, y, text);
     return bitmap.Image().convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -167,7 +170,7 @@ TEST_F(LevelIcon, TheFiguresLeftEdgeDependsOnItsDigits)
         int x;
     } cases[] = {
         {7, "7", 8},       {9, "9", 8},       {10, "10", 4},     {42, "42", 4},
-        {99, "99", 4},     {100, ".100", -2}, {128, ".128", -2}, {1024, ".1024", -2},
+        {99, "99", 4},     {100, ".100", -2}, {128, ".128", -2}, {999, ".999", -2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.freeRam);
@@ -262,4 +265,82 @@ TEST_F(LevelIcon, AnUnchangedFigureGivesTheSameImageWithoutDrawingItsTextAgain)
     EXPECT_TRUE(sameFigure(images[9], referenceFigure(".250", -2)));
     EXPECT_EQ(images[4].pixel(W / 2, H - 4), qRgb(255, 255, 0));
     EXPECT_EQ(images[6].pixel(W / 2, H - 4), qRgb(0, 255, 0));
+}
+
+// From 1000 MB the figure is the free memory in gigabytes, in a form that fits: the text is found in
+// the icon at some size and place, and no ink reaches the outermost columns, where the panel's edge
+// or the next icon would cut it.
+TEST_F(LevelIcon, FiguresOfAThousandAndMoreAreGigabytesInsideTheIcon)
+{
+    const struct {
+        WORD freeRam;
+        const char* text;
+    } cases[] = {
+        {1000, "1.0G"}, {1536, "1.5G"}, {9000, "8.8G"}, {10188, "9.9G"}, {10200, "10G"}, {21760, "21G"}, {65535, "64G"},
+    };
+    const QRgb face = opaque(vcl::clBtnFace);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.freeRam);
+        const QImage icon = drawn(c.freeRam, 0);
+        int ink = 0;
+        for (int y = 0; y < BarTop; ++y) {
+            EXPECT_EQ(icon.pixel(0, y), face) << y;
+            EXPECT_EQ(icon.pixel(W - 1, y), face) << y;
+            for (int x = 0; x < W; ++x)
+                ink += icon.pixel(x, y) != face;
+        }
+        EXPECT_GT(ink, 20);
+        EXPECT_EQ(icon.pixel(W / 2, H - 4), qRgb(0, 255, 0));
+        bool found = false;
+        for (int size = 17; size >= 6 && !found; --size)
+            for (int y = 0; y < 12 && !found; ++y)
+                for (int x = 1; x < W - 1 && !found; ++x)
+                    found = sameFigure(icon, referenceFigure(c.text, x, y, size));
+        EXPECT_TRUE(found) << c.text;
+    }
+}
+
+// A panel of another size gets the level icon drawn for its size, not the 32-pixel one scaled: the
+// figure in proportion and inside the icon, the bar at the bottom with its outline, every pixel one of
+// the icon's own colours.
+TEST_F(LevelIcon, DrawnAgainForEachPanelSize)
+{
+    const QRgb face = opaque(vcl::clBtnFace);
+    const QRgb text = opaque(vcl::clWindowText);
+    for (WORD freeRam : {7, 42, 512, 1536, 21760}) {
+        for (WORD busy : {0, 1}) {
+            drawn(freeRam, busy);
+            const HICON handle = form->TrayIcon1->Icon()->Handle();
+            const QRgb bar = busy ? qRgb(255, 255, 0) : qRgb(0, 255, 0);
+            for (int size : {16, 22, 24, 44, 48, 64, 96}) {
+                SCOPED_TRACE(std::to_string(freeRam) + " at " + std::to_string(size));
+                const QImage image = platform::gdi::iconImageAt(handle, size).convertToFormat(QImage::Format_ARGB32);
+                if (const char* dump = std::getenv("LEVEL_ICON_DUMP"))
+                    image.save(QString("%1/level-%2-%3-%4.png").arg(dump).arg(freeRam).arg(busy).arg(size));
+                ASSERT_EQ(image.size(), QSize(size, size));
+                const int barTop = size * BarTop / H;
+                std::set<QRgb> colours;
+                int ink = 0;
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x) {
+                        const QRgb p = image.pixel(x, y);
+                        colours.insert(p);
+                        ASSERT_EQ(qAlpha(p), 255) << x << "," << y;
+                        if (y < barTop)
+                            ink += p == text;
+                    }
+                EXPECT_EQ(colours, (std::set<QRgb>{face, text, qRgb(0, 0, 0), bar}));
+                EXPECT_GT(ink, size / 4);
+                // The bar: outlined at the bottom row and both edges, its colour inside.
+                EXPECT_EQ(image.pixel(0, size - 1), qRgb(0, 0, 0));
+                EXPECT_EQ(image.pixel(size - 1, size - 2), qRgb(0, 0, 0));
+                EXPECT_EQ(image.pixel(size / 2, size - 1 - size / 16 - 1), bar);
+                if (freeRam >= 1000)
+                    for (int y = 0; y < barTop; ++y) {
+                        EXPECT_EQ(image.pixel(0, y), face) << y;
+                        EXPECT_EQ(image.pixel(size - 1, y), face) << y;
+                    }
+            }
+        }
+    }
 }
