@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QIcon>
@@ -15,7 +16,10 @@
 #include <QPointer>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
+
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdio>
@@ -66,11 +70,64 @@ void noteHostPosition(const QDBusMessage& call)
         HostDisplay::notePointerFromHost(x, y, nowMs());
 }
 
+// The sizes panels show icons at, and twice those on screens at scale 2.
+constexpr int PanelSizes[] = {16, 22, 24, 32, 44, 48, 64, 96};
+
+// The icon with an image drawn for each panel size, so that no panel scales a picture down (which
+// blurs pixel art into many colours) where the icon can be drawn for its size instead.
+QIcon panelIcon(HICON handle, const QImage& image)
+{
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(image));
+    for (int size : PanelSizes) {
+        if (size == image.width() && size == image.height())
+            continue;
+        const QImage drawn = gdi::iconImageAt(handle, size);
+        if (!drawn.isNull())
+            icon.addPixmap(QPixmap::fromImage(drawn));
+    }
+    return icon;
+}
+
 QImage blankIcon()
 {
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     return image;
+}
+
+// What was sent to the display so far goes out now, rather than when the event loop next runs.
+void flushDisplay()
+{
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (xcb_connection_t* connection = x11->connection())
+            xcb_flush(connection);
+}
+
+// Qt's StatusNotifierItem sends its signals on a bus connection of its own, named after the item
+// ("org.kde.StatusNotifierItem-<pid>-<n>", n counting the items Qt made): the newest one when an icon
+// has just been shown is that icon's.
+QString newestItemConnection()
+{
+    const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
+    QString newest;
+    for (int n = 1; n <= 64; ++n)
+        if (QDBusConnection(prefix + QString::number(n)).isConnected())
+            newest = prefix + QString::number(n);
+    return newest;
+}
+
+// The bus passes on a connection's messages in order, so when it has answered a ping sent after the
+// NewIcon signal, the signal has gone out to the panel.
+void flushBus(const QString& connectionName)
+{
+    QDBusConnection connection(connectionName);
+    if (connectionName.isEmpty() || !connection.isConnected())
+        return;
+    connection.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                   QStringLiteral("/org/freedesktop/DBus"),
+                                                   QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
+                    QDBus::Block, 1000);
 }
 
 }  // namespace
@@ -86,8 +143,10 @@ struct HostNotificationArea::Icon {
     UINT callbackMessage = 0;
     QPointer<QSystemTrayIcon> tray;
     QPointer<QWidget> xembed;          // the icon's own window on an XEmbed tray
+    QString itemConnection;            // the bus connection of its StatusNotifierItem
     TrayMouseTranslator activations;  // StatusNotifierItem activations into clicks
     QImage image;
+    QIcon panelImages;  // the image at each panel size
     bool hasImage = false;
     QString tip;
 };
@@ -96,6 +155,8 @@ HostNotificationArea::HostNotificationArea() = default;
 
 HostNotificationArea::~HostNotificationArea()
 {
+    if (!QCoreApplication::instance())
+        (void)m_waiting.release();  // its timer went with the application
     while (!m_icons.empty()) {
         auto node = m_icons.extract(m_icons.begin());
         drop(std::move(node.mapped()));
@@ -112,6 +173,14 @@ bool HostNotificationArea::available()
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+bool HostNotificationArea::mayComeLater()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 void HostNotificationArea::apply(Icon& icon, const NotifyIcon& data)
 {
     if (data.flags & NIF_MESSAGE) {
@@ -126,14 +195,25 @@ void HostNotificationArea::apply(Icon& icon, const NotifyIcon& data)
         if (!icon.hasImage || image != icon.image) {
             icon.image = image;
             icon.hasImage = true;
-            icon.tray->setIcon(QIcon(QPixmap::fromImage(image)));
+            icon.panelImages = panelIcon(data.icon, image);
+            if (icon.tray) {
+                icon.tray->setIcon(icon.panelImages);
+                // On screen before the call returns, as the busy icon of a recovery must be.
+                if (icon.xembed) {
+                    icon.xembed->repaint();
+                    flushDisplay();
+                } else {
+                    flushBus(icon.itemConnection);
+                }
+            }
         }
     }
     if (data.flags & NIF_TIP) {
         const QString tip = QString::fromStdString(data.tip);
         if (tip != icon.tip) {
             icon.tip = tip;
-            icon.tray->setToolTip(tip);
+            if (icon.tray)
+                icon.tray->setToolTip(tip);
         }
     }
 }
@@ -149,8 +229,19 @@ void HostNotificationArea::report(const Icon& icon, const std::vector<UINT>& mou
 bool HostNotificationArea::add(const NotifyIcon& data)
 {
     const Key key{data.window, data.id};
-    if (m_icons.count(key))
-        return false;
+    auto it = m_icons.find(key);
+    if (it != m_icons.end()) {
+        if (it->second->tray)
+            return false;
+        apply(*it->second, data);  // added again while it waits: the newest data is shown
+    } else {
+        auto icon = std::make_unique<Icon>(data.window, data.id,
+                                           qGuiApp ? QGuiApplication::styleHints()->mouseDoubleClickInterval() : 400,
+                                           qGuiApp ? QGuiApplication::styleHints()->mouseDoubleClickDistance() : 4);
+        apply(*icon, data);
+        it = m_icons.emplace(key, std::move(icon)).first;
+    }
+    Icon& icon = *it->second;
     if (!available()) {
         if (!m_toldNoArea) {
             m_toldNoArea = true;
@@ -159,32 +250,58 @@ bool HostNotificationArea::add(const NotifyIcon& data)
             std::fprintf(stderr, "%s: there is no notification area on this desktop; running without the icon\n",
                          name.constData());
         }
+        if (!mayComeLater()) {
+            m_icons.erase(it);
+            return false;
+        }
+        // Kept, to be shown when a tray appears.
+        if (!m_waiting) {
+            m_waiting = std::make_unique<QTimer>();
+            m_waiting->setInterval(1000);
+            QObject::connect(m_waiting.get(), &QTimer::timeout, [this] { showWaiting(); });
+        }
+        m_waiting->start();
         return false;
     }
+    show(icon);
+    return true;
+}
 
-    auto icon = std::make_unique<Icon>(data.window, data.id,
-                                       QGuiApplication::styleHints()->mouseDoubleClickInterval(),
-                                       QGuiApplication::styleHints()->mouseDoubleClickDistance());
-    icon->tray = new QSystemTrayIcon;
-    apply(*icon, data);
-    if (!icon->hasImage) {
-        icon->image = blankIcon();
-        icon->tray->setIcon(QIcon(QPixmap::fromImage(icon->image)));
+void HostNotificationArea::showWaiting()
+{
+    if (!available())
+        return;
+    m_waiting->stop();
+    for (auto& [key, icon] : m_icons)
+        if (!icon->tray)
+            show(*icon);
+}
+
+void HostNotificationArea::show(Icon& shown)
+{
+    Icon* raw = &shown;
+    raw->tray = new QSystemTrayIcon;
+    if (!raw->hasImage) {
+        raw->image = blankIcon();
+        raw->panelImages = QIcon(QPixmap::fromImage(raw->image));
     }
+    raw->tray->setIcon(raw->panelImages);
+    if (!raw->tip.isEmpty())
+        raw->tray->setToolTip(raw->tip);
 
     // On an XEmbed tray, showing the icon makes its window: the one that was not there before.
     const std::set<QWidget*> before = xembedWindows();
-    icon->tray->show();
+    raw->tray->show();
     for (QWidget* w : xembedWindows())
         if (!before.count(w))
-            icon->xembed = w;
+            raw->xembed = w;
 
-    Icon* raw = icon.get();
-    if (icon->xembed) {
+    if (raw->xembed) {
         if (!m_filter)
             m_filter = std::make_unique<TrayMouseFilter>();
-        m_filter->watch(icon->xembed, [raw](UINT message) { report(*raw, {message}); });
+        m_filter->watch(raw->xembed, [raw](UINT message) { report(*raw, {message}); });
     } else {
+        raw->itemConnection = newestItemConnection();
         // A StatusNotifierItem host reports activations only; the menu is ours to open, on the right
         // click that a context request becomes, at the position the host passed where it passed one.
         static const bool spying = [] {
@@ -192,7 +309,7 @@ bool HostNotificationArea::add(const NotifyIcon& data)
             return true;
         }();
         (void)spying;
-        QObject::connect(icon->tray, &QSystemTrayIcon::activated, icon->tray,
+        QObject::connect(raw->tray, &QSystemTrayIcon::activated, raw->tray,
                          [raw](QSystemTrayIcon::ActivationReason reason) {
                              TrayButton button;
                              switch (reason) {
@@ -206,17 +323,16 @@ bool HostNotificationArea::add(const NotifyIcon& data)
                              report(*raw, raw->activations.activate(button, nowMs(), at.x, at.y));
                          });
     }
-    m_icons.emplace(key, std::move(icon));
-    return true;
 }
 
 bool HostNotificationArea::modify(const NotifyIcon& data)
 {
     auto it = m_icons.find(Key{data.window, data.id});
-    if (it == m_icons.end() || !it->second->tray)
+    if (it == m_icons.end())
         return false;
+    // A waiting icon takes the change for when it is shown; the shell has no icon to change yet.
     apply(*it->second, data);
-    return true;
+    return it->second->tray != nullptr;
 }
 
 bool HostNotificationArea::remove(const NotifyIcon& data)
@@ -225,8 +341,9 @@ bool HostNotificationArea::remove(const NotifyIcon& data)
     if (it == m_icons.end())
         return false;
     auto node = m_icons.extract(it);
+    const bool shown = node.mapped()->tray != nullptr;
     drop(std::move(node.mapped()));
-    return true;
+    return shown;
 }
 
 void HostNotificationArea::drop(std::unique_ptr<Icon> icon)

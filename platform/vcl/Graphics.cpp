@@ -117,8 +117,17 @@ std::uint32_t TCanvas::pixelFor(TColor color) const
     return m_target.monochrome ? toMonochrome(pixel) : pixel;
 }
 
-void TCanvas::fill(int x1, int y1, int x2, int y2, std::uint32_t pixel)
+void TCanvas::fill(int x1, int y1, int x2, int y2, std::uint32_t pixel, bool record)
 {
+    if (record) {
+        platform::gdi::DrawStep step;
+        step.x1 = x1;
+        step.y1 = y1;
+        step.x2 = x2;
+        step.y2 = y2;
+        step.pixel = pixel;
+        m_target.steps.push_back(std::move(step));
+    }
     QImage& image = m_target.image;
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
@@ -132,6 +141,7 @@ void TCanvas::fill(int x1, int y1, int x2, int y2, std::uint32_t pixel)
 
 void TCanvas::plot(int x, int y, std::uint32_t pixel)
 {
+    m_target.stepsComplete = false;
     QImage& image = m_target.image;
     if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
         reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = pixel;
@@ -196,7 +206,7 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text)
     const QImage& image = m_target.image;
     const bool iconSized = !image.isNull() && image.width() <= LastTextMaxSide && image.height() <= LastTextMaxSide;
     if (!iconSized) {
-        drawText(X, Y, Text);
+        recordText(X, Y, Text, drawText(X, Y, Text));
         return;
     }
     LastText now;
@@ -224,16 +234,33 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text)
             // Shared until either side is drawn on again.
             m_target.image = last.after;
             m_penPos = POINT{X + last.width, Y};
+            recordText(X, Y, Text, last.width);
             return;
         }
     }
     now.width = drawText(X, Y, Text);
+    recordText(X, Y, Text, now.width);
     now.after = m_target.image.copy();
     std::lock_guard guard(lastTextLock);
     lastText = std::move(now);
 }
 
 std::uint64_t TCanvas::TextDrawings() { return textDrawings.load(); }
+
+void TCanvas::recordText(int X, int Y, const std::string& Text, int width)
+{
+    platform::gdi::DrawStep step;
+    step.kind = platform::gdi::DrawStep::Text;
+    step.x1 = X;
+    step.y1 = Y;
+    step.x2 = width;
+    step.pixel = pixelFor(m_font.Color);
+    step.paperSolid = m_brush.Style != bsClear;
+    step.paper = step.paperSolid ? pixelFor(m_brush.Color) : 0;
+    step.text = QString::fromStdString(Text);
+    step.font = qtFont(m_font);
+    m_target.steps.push_back(std::move(step));
+}
 
 int TCanvas::drawText(int X, int Y, const std::string& Text)
 {
@@ -243,7 +270,7 @@ int TCanvas::drawText(int X, int Y, const std::string& Text)
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(text);
     if (m_brush.Style != bsClear)
-        fill(X, Y, X + width, Y + metrics.height(), pixelFor(m_brush.Color));
+        fill(X, Y, X + width, Y + metrics.height(), pixelFor(m_brush.Color), false);
     if (!text.isEmpty() && !m_target.image.isNull()) {
         QPainter painter(&m_target.image);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
@@ -311,6 +338,7 @@ void TBitmap::SetSize(int AWidth, int AHeight)
     if (!m_pixels->image.isNull() && !image.isNull()) {
         QPainter painter(&image);
         painter.drawImage(0, 0, m_pixels->image);
+        m_pixels->stepsComplete = false;  // what was drawn keeps its place, not its proportion
     }
     m_pixels->image = image;
     Changed();
@@ -329,6 +357,10 @@ void TBitmap::SetMonochrome(bool Value)
             auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x)
                 line[x] = toMonochrome(line[x]);
+        }
+        for (auto& step : m_pixels->steps) {
+            step.pixel = toMonochrome(step.pixel);
+            step.paper = toMonochrome(step.paper);
         }
     }
     Changed();

@@ -143,7 +143,9 @@ private:
 
     // The RGB32 pixel for a colour, as it lands on this surface.
     std::uint32_t pixelFor(TColor color) const;
-    void fill(int x1, int y1, int x2, int y2, std::uint32_t pixel);
+    // Fills and notes the fill among the bitmap's drawing steps (unless `record` is false).
+    void fill(int x1, int y1, int x2, int y2, std::uint32_t pixel, bool record = true);
+    void recordText(int X, int Y, const std::string& Text, int width);
     void plot(int x, int y, std::uint32_t pixel);
     // Draws the text with the font; returns its width.
     int drawText(int X, int Y, const std::string& Text);

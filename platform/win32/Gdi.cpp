@@ -7,21 +7,34 @@
 #include "win32/Window.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 
 const HINSTANCE HInstance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
 
 namespace {
 
+// How an icon made from drawn bitmaps was drawn, to draw it again at another size.
+struct IconDrawing {
+    std::vector<platform::gdi::DrawStep> mask;
+    std::vector<platform::gdi::DrawStep> colour;
+    int width = 0;
+    int height = 0;
+};
+
 struct IconEntry {
     QImage image;
     bool shared = false;
+    std::string resource;                          // a loaded resource's name
+    std::shared_ptr<const IconDrawing> drawing;  // an icon made from drawn bitmaps
 };
 
 struct GdiTable {
@@ -55,6 +68,34 @@ std::string lower(std::string s)
 // turned into a monochrome one against a white background.
 bool maskSet(QRgb pixel) { return (pixel & 0xFFFFFFu) == 0xFFFFFFu; }
 
+// An icon's image from its mask and colour pictures of one size.
+QImage combine(const QImage& mask, const QImage& colour)
+{
+    QImage image(colour.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        const auto* c = reinterpret_cast<const QRgb*>(colour.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = maskSet(m[x]) ? 0u : (c[x] | 0xFF000000u);
+    }
+    return image;
+}
+
+// The images of a resource drawn for panels of each size (":/icons/panel/Name-16.xpm", ...).
+std::vector<QImage> panelArt(const std::string& name)
+{
+    static const QRegularExpression sized(QStringLiteral("^(.*)-(\\d+)$"));
+    std::vector<QImage> images;
+    const QDir dir(QStringLiteral(":/icons/panel"));
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files)) {
+        const auto m = sized.match(file.completeBaseName());
+        if (m.hasMatch() && m.captured(1).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+            images.push_back(QImage(file.absoluteFilePath()).convertToFormat(QImage::Format_ARGB32));
+    }
+    return images;
+}
+
 int standardIconSize(int index)
 {
     auto* display = platform::machine().display;
@@ -87,7 +128,10 @@ HICON addIcon(QImage image, bool shared)
 {
     auto& t = table();
     const auto handle = ++t.lastHandle;
-    t.icons[handle] = IconEntry{image.convertToFormat(QImage::Format_ARGB32), shared};
+    IconEntry entry;
+    entry.image = image.convertToFormat(QImage::Format_ARGB32);
+    entry.shared = shared;
+    t.icons[handle] = std::move(entry);
     return reinterpret_cast<HICON>(handle);
 }
 
@@ -96,6 +140,85 @@ QImage iconImage(HICON icon)
     auto& icons = table().icons;
     auto it = icons.find(key(icon));
     return it == icons.end() ? QImage() : it->second.image;
+}
+
+// | a step at scale s        | drawn on                                                         |
+// | fill x1..x2              | floor(x1 s) .. round(x2 s), at least one pixel: thin edges stay   |
+// | text at x1, width w      | from ceil(x1 s), no wider than floor((x1 + w) s) - ceil(x1 s)     |
+// | text font of p pixels    | round(p s) pixels, made smaller until the width above is kept     |
+QImage redraw(const std::vector<DrawStep>& steps, int width, int height, int size)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    if (width <= 0 || height <= 0 || size <= 0)
+        return image;
+    const double sx = double(size) / width, sy = double(size) / height;
+    auto fill = [&](int x1, int y1, int x2, int y2, QRgb pixel) {
+        x1 = std::max(x1, 0);
+        y1 = std::max(y1, 0);
+        x2 = std::min(x2, size);
+        y2 = std::min(y2, size);
+        for (int y = y1; y < y2; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            std::fill(line + x1, line + std::max(x1, x2), pixel);
+        }
+    };
+    for (const DrawStep& step : steps) {
+        if (step.kind == DrawStep::Fill) {
+            const auto edges = [](int a, int b, double s) {
+                const int from = static_cast<int>(std::floor(a * s));
+                const int to = static_cast<int>(std::lround(b * s));
+                return std::pair{from, b > a ? std::max(to, from + 1) : to};
+            };
+            const auto [x1, x2] = edges(step.x1, step.x2, sx);
+            const auto [y1, y2] = edges(step.y1, step.y2, sy);
+            fill(x1, y1, x2, y2, step.pixel);
+            continue;
+        }
+        const int x = static_cast<int>(std::ceil(step.x1 * sx));
+        const int y = static_cast<int>(std::lround(step.y1 * sy));
+        const int room = std::max(1, static_cast<int>(std::floor((step.x1 + step.x2) * sx)) - x);
+        QFont font = step.font;
+        int pixels = std::max(1, static_cast<int>(std::lround(std::max(1, font.pixelSize()) * sy)));
+        font.setPixelSize(pixels);
+        while (pixels > 1 && QFontMetrics(font).horizontalAdvance(step.text) > room)
+            font.setPixelSize(--pixels);
+        const QFontMetrics metrics(font);
+        if (step.paperSolid)
+            fill(x, y, x + metrics.horizontalAdvance(step.text), y + metrics.height(), step.paper);
+        if (!step.text.isEmpty()) {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::TextAntialiasing, false);
+            painter.setFont(font);
+            painter.setPen(QColor::fromRgb(step.pixel));
+            painter.drawText(QPoint(x, y + metrics.ascent()), step.text);
+        }
+    }
+    return image;
+}
+
+QImage iconImageAt(HICON icon, int size)
+{
+    auto& icons = table().icons;
+    auto it = icons.find(key(icon));
+    if (it == icons.end() || size <= 0)
+        return QImage();
+    const IconEntry& entry = it->second;
+    if (entry.image.width() == size && entry.image.height() == size && !entry.drawing)
+        return entry.image;
+    if (entry.drawing) {
+        if (entry.image.width() == size && entry.image.height() == size)
+            return entry.image;
+        const IconDrawing& d = *entry.drawing;
+        return combine(redraw(d.mask, d.width, d.height, size), redraw(d.colour, d.width, d.height, size));
+    }
+    if (!entry.resource.empty()) {
+        for (const auto& images : {panelArt(entry.resource), iconResource(entry.resource)})
+            for (const QImage& image : images)
+                if (image.width() == size && image.height() == size)
+                    return image;
+    }
+    return QImage();
 }
 
 std::vector<QImage> iconResource(const std::string& name)
@@ -127,15 +250,11 @@ HICON CreateIconIndirect(PICONINFO piconinfo)
         auto mask = platform::gdi::bitmap(piconinfo->hbmMask);
         auto colour = platform::gdi::bitmap(piconinfo->hbmColor);
         if (mask && colour && mask->image.size() == colour->image.size()) {
-            QImage image(colour->image.size(), QImage::Format_ARGB32);
-            for (int y = 0; y < image.height(); ++y) {
-                const auto* m = reinterpret_cast<const QRgb*>(mask->image.constScanLine(y));
-                const auto* c = reinterpret_cast<const QRgb*>(colour->image.constScanLine(y));
-                auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-                for (int x = 0; x < image.width(); ++x)
-                    out[x] = maskSet(m[x]) ? 0u : (c[x] | 0xFF000000u);
-            }
-            result = platform::gdi::addIcon(image);
+            result = platform::gdi::addIcon(combine(mask->image, colour->image));
+            // The icon keeps how it was drawn, so that a panel of another size gets it drawn for that size.
+            if (mask->stepsComplete && colour->stepsComplete)
+                table().icons[key(result)].drawing = std::make_shared<const IconDrawing>(
+                    IconDrawing{mask->steps, colour->steps, colour->image.width(), colour->image.height()});
         }
     }
     if (platform::trace::enabled()) {
@@ -175,6 +294,7 @@ HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
                                          : images.front().scaled(width, height, Qt::IgnoreAspectRatio,
                                                                  Qt::FastTransformation);
                 result = platform::gdi::addIcon(image, true);
+                table().icons[key(result)].resource = lpIconName;
                 loaded[name] = result;
             }
         }

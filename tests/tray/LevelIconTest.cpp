@@ -13,8 +13,6 @@
 
 #include <QImage>
 
-#include <cstdlib>
-
 #include <memory>
 #include <set>
 #include <string>
@@ -315,8 +313,6 @@ TEST_F(LevelIcon, DrawnAgainForEachPanelSize)
             for (int size : {16, 22, 24, 44, 48, 64, 96}) {
                 SCOPED_TRACE(std::to_string(freeRam) + " at " + std::to_string(size));
                 const QImage image = platform::gdi::iconImageAt(handle, size).convertToFormat(QImage::Format_ARGB32);
-                if (const char* dump = std::getenv("LEVEL_ICON_DUMP"))
-                    image.save(QString("%1/level-%2-%3-%4.png").arg(dump).arg(freeRam).arg(busy).arg(size));
                 ASSERT_EQ(image.size(), QSize(size, size));
                 const int barTop = size * BarTop / H;
                 std::set<QRgb> colours;

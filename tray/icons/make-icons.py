@@ -116,7 +116,7 @@ def small_chip(kind):
 
 def chip(size, kind, crossed):
     """The chip at `size` pixels; kind "plain" or "busy"."""
-    if size < 24:
+    if size == 16:
         c = small_chip(kind)
     else:
         c = large_chip(size, kind)
@@ -203,7 +203,24 @@ ICONS = [
     ("MAINICON-48", 48, "plain", False),
 ]
 
+# The same pictures drawn for each size a panel shows icons at (twice those on screens at scale 2), so
+# that no panel has to scale one down: panel/Name-SIZE.xpm.
+PANEL_SIZES = (16, 22, 24, 32, 44, 48, 64, 96)
+PANEL = [("IconEnabled", "plain", False), ("IconEnabledBusy", "busy", False), ("IconDisabled", "plain", True),
+         ("IconDisabledBusy", "busy", True), ("MAINICON", "plain", False)]
+# The desktop's icon theme has the main icon at these sizes too: theme/MAINICON-SIZE.xpm.
+THEME_SIZES = (64, 128)
+
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     for name, size, kind, crossed in ICONS:
         write_xpm(os.path.join(here, name + ".xpm"), name.replace("-", "_"), chip(size, kind, crossed))
+    for folder in ("panel", "theme"):
+        os.makedirs(os.path.join(here, folder), exist_ok=True)
+    for name, kind, crossed in PANEL:
+        for size in PANEL_SIZES:
+            write_xpm(os.path.join(here, "panel", "%s-%d.xpm" % (name, size)), "%s_%d" % (name, size),
+                      chip(size, kind, crossed))
+    for size in THEME_SIZES:
+        write_xpm(os.path.join(here, "theme", "MAINICON-%d.xpm" % size), "MAINICON_%d" % size,
+                  chip(size, "plain", False))
