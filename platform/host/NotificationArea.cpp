@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
@@ -21,8 +22,11 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <set>
 
 // QtDBus calls its spy hooks with every method call that reaches an object of this process, on the
@@ -71,23 +75,49 @@ void noteHostPosition(const QDBusMessage& call)
 }
 
 // The sizes panels show icons at, and twice those on screens at scale 2.
-constexpr int PanelSizes[] = {16, 22, 24, 32, 44, 48, 64, 96};
+constexpr int PanelSizes[] = {16, 20, 22, 24, 30, 32, 40, 44, 48, 60, 64, 96};
 
-// The icon with an image drawn for each panel size, so that no panel scales a picture down (which
-// blurs pixel art into many colours) where the icon can be drawn for its size instead.
-QIcon panelIcon(HICON handle, const QImage& image)
+// The icon with an image drawn for each panel size, and for `side` (the side of the icon's own window
+// in device pixels, where the tray gave it one), so that no panel scales a picture down (which blurs
+// pixel art into many colours) where the icon can be drawn for its size instead.
+QIcon panelIcon(const std::function<QImage(int)>& art, const QImage& image, int side)
 {
     QIcon icon;
     icon.addPixmap(QPixmap::fromImage(image));
-    for (int size : PanelSizes) {
-        if (size == image.width() && size == image.height())
-            continue;
-        const QImage drawn = gdi::iconImageAt(handle, size);
+    std::set<int> sizes(std::begin(PanelSizes), std::end(PanelSizes));
+    if (side > 0)
+        sizes.insert(side);
+    sizes.erase(image.width());
+    for (int size : sizes) {
+        const QImage drawn = art(size);
         if (!drawn.isNull())
             icon.addPixmap(QPixmap::fromImage(drawn));
     }
     return icon;
 }
+
+// The side of a tray icon window in device pixels: the size its image is shown at.
+int windowSide(const QWidget* window)
+{
+    if (!window)
+        return 0;
+    return static_cast<int>(std::min(window->width(), window->height()) * window->devicePixelRatioF() + 0.5);
+}
+
+// Calls back when a watched tray icon window changes size (the tray host sets it after embedding).
+class ResizeWatch : public QObject {
+public:
+    explicit ResizeWatch(std::function<void()> resized) : m_resized(std::move(resized)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
+};
 
 QImage blankIcon()
 {
@@ -147,6 +177,9 @@ struct HostNotificationArea::Icon {
     TrayMouseTranslator activations;  // StatusNotifierItem activations into clicks
     QImage image;
     QIcon panelImages;  // the image at each panel size
+    std::function<QImage(int)> art;  // the image drawn at any size
+    int side = 0;                    // the size the panelImages were drawn for
+    std::unique_ptr<QObject> resizeWatch;
     bool hasImage = false;
     QString tip;
 };
@@ -195,7 +228,9 @@ void HostNotificationArea::apply(Icon& icon, const NotifyIcon& data)
         if (!icon.hasImage || image != icon.image) {
             icon.image = image;
             icon.hasImage = true;
-            icon.panelImages = panelIcon(data.icon, image);
+            icon.art = gdi::iconArt(data.icon);
+            icon.side = windowSide(icon.xembed);
+            icon.panelImages = panelIcon(icon.art, image, icon.side);
             if (icon.tray) {
                 icon.tray->setIcon(icon.panelImages);
                 // On screen before the call returns, as the busy icon of a recovery must be.
@@ -297,6 +332,17 @@ void HostNotificationArea::show(Icon& shown)
             raw->xembed = w;
 
     if (raw->xembed) {
+        // The tray host gives the window its size after embedding it: the image is drawn for that size.
+        raw->resizeWatch = std::make_unique<ResizeWatch>([raw] {
+            const int side = windowSide(raw->xembed);
+            if (side == raw->side || !raw->art || !raw->tray)
+                return;
+            raw->side = side;
+            raw->panelImages = panelIcon(raw->art, raw->image, side);
+            raw->tray->setIcon(raw->panelImages);
+        });
+        raw->xembed->installEventFilter(raw->resizeWatch.get());
+        raw->resizeWatch->eventFilter(raw->xembed, std::make_unique<QEvent>(QEvent::Resize).get());
         if (!m_filter)
             m_filter = std::make_unique<TrayMouseFilter>();
         m_filter->watch(raw->xembed, [raw](UINT message) { report(*raw, {message}); });

@@ -197,28 +197,51 @@ QImage redraw(const std::vector<DrawStep>& steps, int width, int height, int siz
     return image;
 }
 
-QImage iconImageAt(HICON icon, int size)
+QImage iconImageAt(HICON icon, int size) { return iconArt(icon)(size); }
+
+std::function<QImage(int size)> iconArt(HICON icon)
 {
     auto& icons = table().icons;
     auto it = icons.find(key(icon));
-    if (it == icons.end() || size <= 0)
-        return QImage();
-    const IconEntry& entry = it->second;
-    if (entry.image.width() == size && entry.image.height() == size && !entry.drawing)
-        return entry.image;
-    if (entry.drawing) {
+    if (it == icons.end())
+        return [](int) { return QImage(); };
+    const IconEntry entry = it->second;
+    return [entry](int size) {
+        if (size <= 0)
+            return QImage();
         if (entry.image.width() == size && entry.image.height() == size)
             return entry.image;
-        const IconDrawing& d = *entry.drawing;
-        return combine(redraw(d.mask, d.width, d.height, size), redraw(d.colour, d.width, d.height, size));
-    }
-    if (!entry.resource.empty()) {
-        for (const auto& images : {panelArt(entry.resource), iconResource(entry.resource)})
-            for (const QImage& image : images)
+        if (entry.drawing) {
+            const IconDrawing& d = *entry.drawing;
+            return combine(redraw(d.mask, d.width, d.height, size), redraw(d.colour, d.width, d.height, size));
+        }
+        if (entry.resource.empty())
+            return QImage();
+        // Pixel art is not scaled where it can be helped: the picture drawn for that size, else the
+        // largest one drawn for a smaller size in the middle of the square, else the smallest one with
+        // pixels left out (never blended).
+        const QImage* best = nullptr;
+        const QImage* smallest = nullptr;
+        const auto arts = {panelArt(entry.resource), iconResource(entry.resource)};
+        for (const auto& images : arts)
+            for (const QImage& image : images) {
                 if (image.width() == size && image.height() == size)
                     return image;
-    }
-    return QImage();
+                if (image.width() < size && (!best || image.width() > best->width()))
+                    best = &image;
+                if (!smallest || image.width() < smallest->width())
+                    smallest = &image;
+            }
+        if (best) {
+            QImage square(size, size, QImage::Format_ARGB32);
+            square.fill(Qt::transparent);
+            QPainter painter(&square);
+            painter.drawImage((size - best->width()) / 2, (size - best->height()) / 2, *best);
+            painter.end();
+            return square;
+        }
+        return smallest ? smallest->scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation) : QImage();
+    };
 }
 
 std::vector<QImage> iconResource(const std::string& name)

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ QImage iconImage(HICON icon);
 // image: an icon resource's own image of that size (or its picture drawn for a panel of that size), an
 // icon made from drawn bitmaps drawn again at that size. A null image where there is neither.
 QImage iconImageAt(HICON icon, int size);
+// The same, for as long as the caller keeps it, whether or not the icon is freed meanwhile: the icon's
+// picture at any size; null images for a handle that is not an icon.
+std::function<QImage(int size)> iconArt(HICON icon);
 
 // The images of the program's icon resource `name` (case does not matter), the largest first; none
 // when there is no such resource. Resources are the Qt resource files under ":/icons": "Name.xpm"

@@ -98,7 +98,7 @@ TEST_F(StagedInstall, EntriesNameTheInstalledProgramsAndValidate)
 // scaled from its 32-pixel window icon.
 TEST_F(StagedInstall, IconsAtEachSizeFromTheProgramsPictures)
 {
-    for (int size : {16, 32, 48}) {
+    for (int size : {16, 32, 48, 64, 128}) {
         const fs::path dir = at("/usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps");
         for (const char* name : {"pelmora.png", "pelmora-manager.png"}) {
             const QImage image(QString::fromStdString((dir / name).string()));
@@ -106,8 +106,9 @@ TEST_F(StagedInstall, IconsAtEachSizeFromTheProgramsPictures)
             EXPECT_EQ(image.size(), QSize(size, size)) << dir / name;
             EXPECT_TRUE(image.hasAlphaChannel()) << dir / name;
         }
-        const QImage source(QString::fromStdString(std::string(std::getenv("PELMORA_SOURCE_DIR")) +
-                                                   "/tray/icons/MAINICON-" + std::to_string(size) + ".xpm"));
+        const QImage source(QString::fromStdString(std::string(std::getenv("PELMORA_SOURCE_DIR")) + "/tray/icons/" +
+                                                   (size > 48 ? "theme/" : "") + "MAINICON-" +
+                                                   std::to_string(size) + ".xpm"));
         const QImage installed(QString::fromStdString((dir / "pelmora.png").string()));
         EXPECT_EQ(installed.convertToFormat(QImage::Format_ARGB32), source.convertToFormat(QImage::Format_ARGB32))
             << size;

@@ -204,11 +204,11 @@ bool Desktop::running(pid_t pid)
     return waitpid(pid, &status, WNOHANG) == 0;
 }
 
-void Desktop::startTrayHost()
+void Desktop::startTrayHost(int height)
 {
     // trayer maps one window of its own, named "panel" with the class "trayer", and embeds the icons in it.
     m_tray = start(findProgram("trayer"),
-                   {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
+                   {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", std::to_string(height),
                     "--SetDockType", "true", "--transparent", "false"},
                    "/", {}, m_runtimeDir / "trayer.log");
     std::erase(m_started, m_tray);

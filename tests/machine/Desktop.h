@@ -37,8 +37,9 @@ public:
     Desktop& operator=(const Desktop&) = delete;
 
     const std::string& display() const { return m_display; }
-    // Starts a tray host at the bottom of the screen and waits until it has mapped its window.
-    void startTrayHost();
+    // Starts a tray host `height` pixels high at the bottom of the screen and waits until it has mapped
+    // its window.
+    void startTrayHost(int height = 32);
 
     // The environment for programs on this desktop: DISPLAY, a private XDG_RUNTIME_DIR, no session bus
     // (so no StatusNotifierItem watcher is found and Qt uses XEmbed), QT_QPA_PLATFORM=xcb, plus `extra`.

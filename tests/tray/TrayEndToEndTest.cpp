@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -65,8 +66,12 @@ protected:
         writeMeminfo();
 
         desktop = std::make_unique<Desktop>();
-        desktop->startTrayHost();
+        if (trayHeightAtStart() > 0)
+            desktop->startTrayHost(trayHeightAtStart());
     }
+
+    // The tray's height when the test starts, or 0 for a desktop that has none yet.
+    virtual int trayHeightAtStart() const { return 32; }
 
     void TearDown() override
     {
@@ -80,15 +85,19 @@ protected:
         }
     }
 
-    void writeMeminfo()
+    void writeMeminfo(unsigned totalMb = kTotalMb, unsigned freeMb = kFreeMb, unsigned availableMb = kFreeMb)
     {
-        std::ofstream out(proc / "meminfo");
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "MemTotal:       %10u kB\nMemFree:        %10u kB\nMemAvailable:   %10u kB\n"
-                      "SwapTotal:      %10u kB\nSwapFree:       %10u kB\n",
-                      kTotalMb * 1024, kFreeMb * 1024, kFreeMb * 1024, 0u, 0u);
-        out << text;
+        const fs::path next = proc / "meminfo.new";
+        {
+            std::ofstream out(next);
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "MemTotal:       %10u kB\nMemFree:        %10u kB\nMemAvailable:   %10u kB\n"
+                          "SwapTotal:      %10u kB\nSwapFree:       %10u kB\n",
+                          totalMb * 1024, freeMb * 1024, availableMb * 1024, 0u, 0u);
+            out << text;
+        }
+        fs::rename(next, proc / "meminfo");
     }
 
     std::map<std::string, std::string> programEnvironment() const
@@ -117,9 +126,19 @@ protected:
 
     // Started from the bin folder, which the program records as its install folder, so that it starts
     // the real Manager beside it.
-    void startPelmora()
+    void startPelmora(const std::map<std::string, std::string>& extra = {})
     {
-        pelmora = desktop->start(bin / "Pelmora", {}, bin, programEnvironment(), root / "pelmora.log");
+        auto env = programEnvironment();
+        env.insert(extra.begin(), extra.end());
+        pelmora = desktop->start(bin / "Pelmora", {}, bin, env, root / "pelmora.log");
+    }
+
+    std::string pelmoraLog() const
+    {
+        std::ifstream in(root / "pelmora.log");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
 
     std::string traceText() const
@@ -387,3 +406,145 @@ TEST_F(TrayEndToEnd, AStartThatFailsShowsItsErrorInABoxAndEnds)
 }
 
 }  // namespace
+
+// The busy icon is on the screen while a recovery holds the program: screenshots taken by another
+// process during real recoveries of 2 GB show the red chip.
+TEST_F(TrayEndToEnd, TheBusyIconIsOnScreenWhileARecoveryRuns)
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    unsigned long kb = 0, availableMb = 0;
+    while (meminfo >> name >> kb) {
+        if (name == "MemAvailable:")
+            availableMb = kb / 1024;
+        meminfo.ignore(64, '\n');
+    }
+    if (availableMb < 6144)
+        GTEST_SKIP() << "the machine cannot spare 2 GB for a recovery";
+    // Plenty free at first, so that no recovery starts before the icon is in the tray.
+    writeMeminfo(24576, 8192, availableMb);
+    for (const auto& [value, data] : std::map<std::string, std::string>{
+             {"Target Fre RAM", "2048"}, {"Minimum Free RAM", "1024"}, {"Disable_CPU_detect", "1"}})
+        ASSERT_EQ(reg({"add", "HKCU\\Software\\Pelmora", "/v", value, "/t", "REG_DWORD", "/d", data, "/f"}), 0);
+    startPelmora();
+    QImage shot;
+    const auto icon = waitForPaintedIcon(&shot);
+    ASSERT_TRUE(icon) << traceText();
+
+    const fs::path shots = root / "busy";
+    fs::create_directories(shots);
+    const pid_t camera = desktop->start(
+        "/bin/sh", {"-c", "i=0; while :; do import -window root shot$i.png; i=$((i+1)); done"}, shots);
+    writeMeminfo(24576, 512, availableMb);  // memory low: a recovery of 2048 MB on each tick
+    const bool recovered = Desktop::waitFor(
+        [&] {
+            const std::string t = traceText();
+            std::size_t count = 0;
+            for (auto at = t.find("VirtualFree("); at != std::string::npos; at = t.find("VirtualFree(", at + 1))
+                ++count;
+            return count >= 3;
+        },
+        60s);
+    writeMeminfo(24576, 8192, availableMb);
+    kill(camera, SIGTERM);
+    desktop->wait(camera, 10s);
+    ASSERT_TRUE(recovered) << traceText();
+    ASSERT_NE(traceText().find("VirtualAlloc(NULL, 2147483648, "), std::string::npos) << traceText();
+
+    int busyShots = 0, allShots = 0;
+    for (const auto& e : fs::directory_iterator(shots)) {
+        const QImage image(QString::fromStdString(e.path().string()));
+        if (image.isNull())
+            continue;  // the one being written when the camera stopped
+        ++allShots;
+        busyShots += pixelsOf(image, *icon, qRgb(255, 0, 0)) >= 10;
+    }
+    EXPECT_GT(allShots, 3);
+    EXPECT_GE(busyShots, 1) << "no red chip in " << allShots << " screenshots";
+}
+
+// A desktop whose notification area comes after the program: the icon is shown when the tray appears,
+// and standard error told once that there was none.
+class TrayLateEndToEnd : public TrayEndToEnd {
+protected:
+    int trayHeightAtStart() const override { return 0; }
+};
+
+TEST_F(TrayLateEndToEnd, TheIconIsShownWhenATrayAppearsAfterTheStart)
+{
+    startPelmora();
+    ASSERT_TRUE(waitForTrace("szTip=\"Pelmora (512 MB)\"")) << traceText();
+    EXPECT_NE(traceText().find("Shell_NotifyIconA(0, "), std::string::npos);
+    EXPECT_FALSE(trayIcon());
+
+    desktop->startTrayHost(32);
+    QImage shot;
+    const auto icon = waitForPaintedIcon(&shot);
+    ASSERT_TRUE(icon) << "no icon after the tray appeared; log:\n" << pelmoraLog();
+    const std::string log = pelmoraLog();
+    const std::string told = "there is no notification area";
+    ASSERT_NE(log.find(told), std::string::npos) << log;
+    EXPECT_EQ(log.find(told, log.find(told) + 1), std::string::npos) << log;
+}
+
+// Trays of other heights, and screens at scale 2: the icon in the tray is drawn for the size it is
+// shown at, not a larger picture scaled down. The plain icon keeps to its art's colours; the level
+// icon to its own (button face, text, black, the bar).
+struct PanelSize {
+    int height;
+    int scale;
+};
+
+class TrayAtPanelSize : public TrayEndToEnd, public ::testing::WithParamInterface<PanelSize> {
+protected:
+    int trayHeightAtStart() const override { return GetParam().height; }
+};
+
+TEST_P(TrayAtPanelSize, IconsAreDrawnForTheTraysSize)
+{
+    const auto [height, scale] = GetParam();
+    const std::map<std::string, std::string> env{{"QT_SCALE_FACTOR", std::to_string(scale)}};
+    const std::string tag = std::to_string(height) + (scale > 1 ? "-x" + std::to_string(scale) : "");
+    const std::set<QRgb> art = {qRgb(0, 0, 0),       qRgb(0x80, 0, 0),    qRgb(0xFF, 0, 0), qRgb(0x80, 0x80, 0x80),
+                                qRgb(0xC0, 0xC0, 0xC0), qRgb(0xFF, 0xFF, 0xFF), qRgb(0, 0, 0x80)};
+    for (const bool level : {false, true}) {
+        SCOPED_TRACE(level ? "level icon" : "plain icon");
+        ASSERT_EQ(reg({"add", "HKCU\\Software\\Pelmora", "/v", "RAMIcon", "/t", "REG_DWORD", "/d", level ? "1" : "0",
+                       "/f"}),
+                  0);
+        fs::remove(trace);
+        startPelmora(env);
+        QImage shot;
+        auto icon = waitForPaintedIcon(&shot);
+        ASSERT_TRUE(icon) << traceText();
+        if (level) {
+            ASSERT_TRUE(Desktop::waitFor(
+                [&] { return pixelsOf(shot = screen("level"), *icon, qRgb(0, 255, 0)) >= 10; }, 20s));
+        }
+        EXPECT_LE(icon->height, height);
+        const QRgb background = shot.pixel(icon->x, icon->y);
+        std::set<QRgb> colours;
+        for (int y = icon->y; y < icon->y + icon->height; ++y)
+            for (int x = icon->x; x < icon->x + icon->width; ++x)
+                if (const QRgb p = shot.pixel(x, y) | 0xFF000000u; p != (background | 0xFF000000u))
+                    colours.insert(p);
+        if (!level) {
+            for (QRgb c : colours)
+                EXPECT_TRUE(art.count(c)) << std::hex << c << std::dec << " in the icon at " << icon->x << ","
+                                          << icon->y << " " << icon->width << "x" << icon->height;
+        } else {
+            EXPECT_LE(colours.size(), 4u);  // the face may be the tray's own background
+            EXPECT_TRUE(colours.count(qRgb(0, 255, 0)));
+        }
+        saveTray(std::string(level ? "tray-level-" : "tray-plain-") + tag, *icon);
+        kill(pelmora, SIGTERM);
+        ASSERT_EQ(desktop->wait(pelmora, 20s), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TrayAtPanelSize,
+                         ::testing::Values(PanelSize{16, 1}, PanelSize{22, 1}, PanelSize{32, 1}, PanelSize{44, 2},
+                                           PanelSize{64, 2}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.height) + "px_scale" + std::to_string(info.param.scale);
+                         });

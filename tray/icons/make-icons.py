@@ -205,7 +205,7 @@ ICONS = [
 
 # The same pictures drawn for each size a panel shows icons at (twice those on screens at scale 2), so
 # that no panel has to scale one down: panel/Name-SIZE.xpm.
-PANEL_SIZES = (16, 22, 24, 32, 44, 48, 64, 96)
+PANEL_SIZES = (16, 20, 22, 24, 30, 32, 40, 44, 48, 60, 64, 96)
 PANEL = [("IconEnabled", "plain", False), ("IconEnabledBusy", "busy", False), ("IconDisabled", "plain", True),
          ("IconDisabledBusy", "busy", True), ("MAINICON", "plain", False)]
 # The desktop's icon theme has the main icon at these sizes too: theme/MAINICON-SIZE.xpm.
