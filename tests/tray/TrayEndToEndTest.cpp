@@ -513,6 +513,9 @@ TEST_P(TrayAtPanelSize, IconsAreDrawnForTheTraysSize)
                        "/f"}),
                   0);
         fs::remove(trace);
+        // The level icon with a figure of today's machines: 21760 MB free, drawn as gigabytes.
+        if (level)
+            writeMeminfo(24576, 21760, 21760);
         startPelmora(env);
         QImage shot;
         auto icon = waitForPaintedIcon(&shot);
