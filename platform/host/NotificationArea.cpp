@@ -77,16 +77,19 @@ void noteHostPosition(const QDBusMessage& call)
 // The sizes panels show icons at, and twice those on screens at scale 2.
 constexpr int PanelSizes[] = {16, 20, 22, 24, 30, 32, 40, 44, 48, 60, 64, 96};
 
-// The icon with an image drawn for each panel size, and for `side` (the side of the icon's own window
-// in device pixels, where the tray gave it one), so that no panel scales a picture down (which blurs
-// pixel art into many colours) where the icon can be drawn for its size instead.
+// The icon with an image drawn for each panel size, or for `side` alone (the side of the icon's own
+// window in device pixels, where an XEmbed tray gave it one: the only size it is shown at), so that no
+// panel scales a picture down (which blurs pixel art into many colours) where the icon can be drawn for
+// its size instead.
 QIcon panelIcon(const std::function<QImage(int)>& art, const QImage& image, int side)
 {
     QIcon icon;
     icon.addPixmap(QPixmap::fromImage(image));
-    std::set<int> sizes(std::begin(PanelSizes), std::end(PanelSizes));
+    std::set<int> sizes;
     if (side > 0)
         sizes.insert(side);
+    else
+        sizes.insert(std::begin(PanelSizes), std::end(PanelSizes));
     sizes.erase(image.width());
     for (int size : sizes) {
         const QImage drawn = art(size);
