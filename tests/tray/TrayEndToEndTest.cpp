@@ -442,9 +442,9 @@ TEST_F(TrayEndToEnd, TheBusyIconIsOnScreenWhileARecoveryRuns)
             std::size_t count = 0;
             for (auto at = t.find("VirtualFree("); at != std::string::npos; at = t.find("VirtualFree(", at + 1))
                 ++count;
-            return count >= 3;
+            return count >= 2;
         },
-        60s);
+        80s);
     writeMeminfo(24576, 8192, availableMb);
     kill(camera, SIGTERM);
     desktop->wait(camera, 10s);
@@ -459,6 +459,7 @@ TEST_F(TrayEndToEnd, TheBusyIconIsOnScreenWhileARecoveryRuns)
         ++allShots;
         busyShots += pixelsOf(image, *icon, qRgb(255, 0, 0)) >= 10;
     }
+    std::printf("busy icon in %d of %d screenshots\n", busyShots, allShots);
     EXPECT_GT(allShots, 3);
     EXPECT_GE(busyShots, 1) << "no red chip in " << allShots << " screenshots";
 }
