@@ -74,8 +74,9 @@ void noteHostPosition(const QDBusMessage& call)
         HostDisplay::notePointerFromHost(x, y, nowMs());
 }
 
-// The sizes panels show icons at, and twice those on screens at scale 2.
-constexpr int PanelSizes[] = {16, 20, 22, 24, 30, 32, 40, 44, 48, 60, 64, 96};
+// The sizes StatusNotifierItem panels show icons at, and twice those on screens at scale 2. (An XEmbed
+// icon is drawn for its own window's size alone.)
+constexpr int PanelSizes[] = {16, 22, 24, 32, 44, 48, 64, 96};
 
 // The icon with an image drawn for each panel size, or for `side` alone (the side of the icon's own
 // window in device pixels, where an XEmbed tray gave it one: the only size it is shown at), so that no
