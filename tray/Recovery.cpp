@@ -6,6 +6,7 @@
 #include "win32/Memory.h"
 #include "win32/Mmsystem.h"
 
+#include <algorithm>
 #include <cstring>
 
 void TForm1::Defragmem(std::int32_t Amount)
@@ -33,14 +34,17 @@ void TForm1::Defragmem(std::int32_t Amount)
         State.PeriodStart = 0;
         SetBusyIcon();
 
-        // Amounts of 0 or less commit nothing. Larger blocks than 32 bits could count are asked for in
-        // full; the commit admits only what the machine can back.
+        // Amounts of 0 or less commit nothing. Larger blocks than 32 bits could count are asked for as
+        // they are. An amount the machine cannot back would get no block at all, and the user's free-up
+        // would do nothing: the block is cut to the largest the machine can back now, so that every
+        // recovery frees what it safely can.
         if (Amount > 0) {
-            const SIZE_T bytes = static_cast<SIZE_T>(Amount) * 1048576u;
-            if (void* block = VirtualAlloc(nullptr, bytes, MEM_COMMIT, PAGE_READWRITE | PAGE_NOCACHE)) {
-                std::memset(block, 0, bytes);
-                VirtualFree(block, 0, MEM_RELEASE);
-            }
+            const SIZE_T bytes = std::min<SIZE_T>(static_cast<SIZE_T>(Amount) * 1048576u, GetLargestCommitSize());
+            if (bytes > 0)
+                if (void* block = VirtualAlloc(nullptr, bytes, MEM_COMMIT, PAGE_READWRITE | PAGE_NOCACHE)) {
+                    std::memset(block, 0, bytes);
+                    VirtualFree(block, 0, MEM_RELEASE);
+                }
         }
     }
 }
