@@ -124,6 +124,30 @@ TEST_F(TrayForm, FirstStartRecordsTheFolderLoadsDefaultsAndShowsTheIcon)
     EXPECT_EQ(hint(), "Pelmora (30 MB)");
 }
 
+// Started from one folder and then from another (a build folder, then the installed one), the monitor
+// records the second, and the menu's Manager is the one beside it.
+TEST_F(TrayForm, EachStartRecordsItsOwnFolder)
+{
+    const auto cwd = std::filesystem::current_path();
+    const auto build = tm.prefix().root() / "build";
+    const auto installed = tm.prefix().root() / "installed";
+    std::filesystem::create_directories(build);
+    std::filesystem::create_directories(installed);
+    vcl::TRegistry reg;
+    for (const auto& folder : {build, installed}) {
+        std::filesystem::current_path(folder);
+        start();
+        ASSERT_TRUE(reg.OpenKey(settings::SettingsKey, false));
+        EXPECT_EQ(reg.ReadString("CurrentDir"), tm.prefix().toWindowsPath(folder));
+        reg.CloseKey();
+        form->Open1->Click();
+        ASSERT_FALSE(processes.started.empty());
+        EXPECT_EQ(processes.started.back().program, folder / "Manager");
+        form.reset();
+    }
+    std::filesystem::current_path(cwd);
+}
+
 TEST_F(TrayForm, ASecondStartWithTheSameCaptionIsFoundButTheManagersIsNot)
 {
     start();
