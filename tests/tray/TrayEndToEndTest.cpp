@@ -350,6 +350,32 @@ TEST_F(TrayEndToEnd, EachEndingSignalEndsItAsClosePelmoraDoes)
     }
 }
 
+// A recovery that asks for more than the machine can back commits what it can: here a 4 GB machine
+// with 200 MB available keeps its 82 MB reserve, so a recovery of 1000 MB commits the 118 MB left (a
+// real block, small enough for any machine that runs these tests).
+TEST_F(TrayEndToEnd, ARecoveryBeyondTheMachineCommitsWhatItCanBack)
+{
+    const std::pair<std::string, std::uint64_t> values[] = {
+        {"Target Fre RAM", 1000}, {"Minimum Free RAM", 2}, {"Disable_CPU_detect", 1}};
+    for (const auto& [name, value] : values)
+        ASSERT_EQ(reg({"add", "HKCU\\Software\\Pelmora", "/v", name, "/t", "REG_DWORD", "/d",
+                       std::to_string(value), "/f"}),
+                  0);
+    {
+        std::ofstream out(proc / "meminfo.new");
+        out << "MemTotal: " << kTotalMb * 1024 << " kB\nMemFree: 1024 kB\nMemAvailable: " << 200 * 1024
+            << " kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
+    }
+    fs::rename(proc / "meminfo.new", proc / "meminfo");
+    startPelmora();
+    const std::uint64_t room = (200ull << 20) - (std::uint64_t{kTotalMb} << 20) / 50;
+    ASSERT_TRUE(waitForTrace("GetLargestCommitSize() = " + std::to_string(room) + "\nVirtualAlloc(NULL, " +
+                             std::to_string(room) + ", 0x1000, 0x204) = 0x"))
+        << traceText();
+    ASSERT_TRUE(waitForTrace(", 0, 0x8000) = 1")) << "the block was not released\n" << traceText();
+    EXPECT_TRUE(desktop->running(pelmora));
+}
+
 // A signal during a real recovery of some gigabytes: the fill stops, and the monitor ends within a
 // second as a signal ends it at any other time, its icon removed. The block is sized from what this
 // machine can spare now (the figures the monitor goes by are the machine's own available memory), at
