@@ -232,8 +232,9 @@ TEST_F(TrayForm, NothingIsCommittedForAmountsOfZeroOrLessOrWhenTheMachineCanBack
     EXPECT_EQ(blocks.largestQueries, 0);
     EXPECT_EQ(form->State.PeriodStart, 0u);
     blocks.refuseAll = true;  // no room at all: nothing is asked for, no message
-    form->Defragmem(100000);
+    const auto trace = traced([&] { form->Defragmem(100000); });
     EXPECT_TRUE(blocks.commits.empty());
+    EXPECT_EQ(calls(trace, {"GetLargestCommitSize", "VirtualAlloc"}), std::vector<std::string>{"GetLargestCommitSize"});
     blocks.refuseAll = false;
     blocks.refuseNext = 1;  // the room shrank between the question and the commit: no block, no message
     form->Defragmem(100000);
