@@ -50,6 +50,8 @@ class RefusingBlocks : public platform::VirtualMemory {
 public:
     long refused = 0;
     void* commit(std::uint64_t size) override { return size ? (++refused, nullptr) : nullptr; }
+    // Any size fits, so the recovery asks for its whole amount and is refused, as before.
+    std::uint64_t largestCommit() override { return UINT64_MAX; }
     bool release(void*) override { return false; }
 };
 

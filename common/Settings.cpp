@@ -152,11 +152,16 @@ std::string recordInstallDir()
     vcl::TRegistry reg;
     openSettingsKey(reg);
     const char* name = info(Value::CurrentDir).readName;
-    if (auto dir = readString(reg, name))
-        return *dir;
-    // Missing, or damaged into another type: record where this program runs from, which heals it.
+    const std::optional<std::string> recorded = readString(reg, name);
+    // Every start records where this program runs from, so the program started last names the
+    // install folder: a build folder run once before an install, or an install that moved, is never
+    // started again from the menu or at log-on. A value damaged into another type is healed the same
+    // way. Only when this program cannot tell its own folder is the recorded one kept.
     std::string dir = currentDirectory();
-    reg.WriteString(name, dir);
+    if (dir.empty() && recorded)
+        return *recorded;
+    if (dir != recorded)
+        reg.WriteString(name, dir);
     return dir;
 }
 

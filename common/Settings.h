@@ -91,10 +91,10 @@ WORD megabytes(std::uint64_t bytes);
 // saturating at 65535.
 WORD totalRamMB(std::uint64_t totalBytes);
 
-// Both programs' first step: open the settings key (creating it), take "CurrentDir" when it is a
-// string, else record the process's current directory (Windows form) as "CurrentDir". A "CurrentDir"
-// that exists but is not a string is treated as missing and rewritten. Raises vcl::Exception when the
-// value cannot be written.
+// Both programs' first step: open the settings key (creating it) and record the process's current
+// directory (Windows form; the program's own folder) as "CurrentDir" unless it already holds exactly
+// that string, so the program started last names the install folder. The recorded value is kept only
+// when the current directory cannot be read. Raises vcl::Exception when the value cannot be written.
 std::string recordInstallDir();
 
 // The tray monitor's settings as its ReadData loads them (16-bit fields keep the low 16 bits).

@@ -7,7 +7,9 @@
 #include "vcl/SysUtils.h"
 #include "win32/Kernel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -28,13 +30,25 @@ std::string mb(unsigned v)
     return std::to_string(v) + " MB";
 }
 
-// Percent of a 16-bit figure in the 16-bit result the window keeps, computed wide as the arithmetic
-// of the figures is; a total of 0 (no swap at all is common here) gives 0 rather than a division by 0.
-WORD percentOf(WORD part, WORD total)
+// The shares are worked out from whole megabytes without the 16-bit cap of the figures shown: above
+// 64 GB the shown figures stop at 65535, and a share of two capped figures would be wrong (128 GB with
+// 32 GB free is 25 %, not 50 %). Up to 65535 MB these are the shown figures themselves.
+std::uint64_t wholeMegabytes(std::uint64_t bytes)
 {
-    if (total == 0)
+    return bytes >> 20;
+}
+std::uint64_t wholeTotalMegabytes(std::uint64_t bytes) // the total's rounding, as the figure shown
+{
+    return (bytes >> 20) + ((bytes & 0xFFFFF) > 5 ? 1 : 0);
+}
+
+// Percent in the 16-bit result the window keeps; a total of 0 (no swap at all is common here) gives 0
+// rather than a division by 0.
+WORD percentOf(std::uint64_t partMB, std::uint64_t totalMB)
+{
+    if (totalMB == 0)
         return 0;
-    return static_cast<WORD>(static_cast<DWORD>(part) * 100 / total);
+    return static_cast<WORD>(std::min<std::uint64_t>(partMB * 100 / totalMB, 0xFFFF));
 }
 
 } // namespace
@@ -138,10 +152,12 @@ void TForm1::MeasureMemory()
     GlobalMemoryStatusEx(&status);
     TotalRamMB = settings::totalRamMB(status.ullTotalPhys);
     FreeRamMB = settings::megabytes(status.ullAvailPhys);
-    FreeRamPercent = percentOf(FreeRamMB, TotalRamMB);
+    m_totalRamShareBase = wholeTotalMegabytes(status.ullTotalPhys);
+    FreeRamPercent = percentOf(wholeMegabytes(status.ullAvailPhys), m_totalRamShareBase);
     SwapTotalMB = settings::megabytes(status.ullTotalPageFile);
     SwapFreeMB = settings::megabytes(status.ullAvailPageFile);
-    SwapFreePercent = percentOf(SwapFreeMB, SwapTotalMB);
+    m_swapTotalShareBase = wholeMegabytes(status.ullTotalPageFile);
+    SwapFreePercent = percentOf(wholeMegabytes(status.ullAvailPageFile), m_swapTotalShareBase);
 }
 
 void TForm1::FormCreate(vcl::TComponent*)
@@ -342,9 +358,9 @@ void TForm1::Timer1Timer(vcl::TComponent*)
     status.dwLength = sizeof status;
     GlobalMemoryStatusEx(&status);
     FreeRamMB = settings::megabytes(status.ullAvailPhys);
-    FreeRamPercent = percentOf(FreeRamMB, TotalRamMB);
+    FreeRamPercent = percentOf(wholeMegabytes(status.ullAvailPhys), m_totalRamShareBase);
     SwapFreeMB = settings::megabytes(status.ullAvailPageFile);
-    SwapFreePercent = percentOf(SwapFreeMB, SwapTotalMB);
+    SwapFreePercent = percentOf(wholeMegabytes(status.ullAvailPageFile), m_swapTotalShareBase);
     Label25->SetCaption(mb(FreeRamMB) + " (" + std::to_string(FreeRamPercent) + " %)");
     Label27->SetCaption(mb(SwapTotalMB));
     Label28->SetCaption(mb(SwapFreeMB) + " (" + std::to_string(SwapFreePercent) + " %)");

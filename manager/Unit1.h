@@ -240,6 +240,10 @@ class TForm1 : public vcl::TForm {
 
   private:
     bool m_loadComplete = false; // the last ReadData ran to its end
+    // The totals the About page's shares are worked out from, measured at the start in whole
+    // megabytes without the 16-bit cap of TotalRamMB and SwapTotalMB.
+    std::uint64_t m_totalRamShareBase = 0;
+    std::uint64_t m_swapTotalShareBase = 0;
 
     // The form as the designer laid it out, page by page.
     void CreateWindowControls();

@@ -3,10 +3,27 @@
 #include "tray/Unit1.h"
 
 #include "vcl/Clipbrd.h"
+#include "vcl/Forms.h"
 #include "win32/Memory.h"
 #include "win32/Mmsystem.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+
+// Writing gigabytes takes seconds, more when the system must page others out to back them. The block is
+// written a slice at a time, so that a log-out, kill or Ctrl+C arriving meanwhile stops the writing
+// and the program ends as soon as the message loop runs again, not when the whole block is written.
+constexpr SIZE_T FillSlice = SIZE_T(32) << 20;
+
+void ZeroFill(char* block, SIZE_T bytes)
+{
+    for (SIZE_T done = 0; done < bytes && !vcl::Application->EndingSignalled(); done += FillSlice)
+        std::memset(block + done, 0, std::min(FillSlice, bytes - done));
+}
+
+}  // namespace
 
 void TForm1::Defragmem(std::int32_t Amount)
 {
@@ -33,14 +50,17 @@ void TForm1::Defragmem(std::int32_t Amount)
         State.PeriodStart = 0;
         SetBusyIcon();
 
-        // Amounts of 0 or less commit nothing. Larger blocks than 32 bits could count are asked for in
-        // full; the commit admits only what the machine can back.
+        // Amounts of 0 or less commit nothing. Larger blocks than 32 bits could count are asked for as
+        // they are. An amount the machine cannot back would get no block at all, and the user's free-up
+        // would do nothing: the block is cut to the largest the machine can back now, so that every
+        // recovery frees what it safely can.
         if (Amount > 0) {
-            const SIZE_T bytes = static_cast<SIZE_T>(Amount) * 1048576u;
-            if (void* block = VirtualAlloc(nullptr, bytes, MEM_COMMIT, PAGE_READWRITE | PAGE_NOCACHE)) {
-                std::memset(block, 0, bytes);
-                VirtualFree(block, 0, MEM_RELEASE);
-            }
+            const SIZE_T bytes = std::min<SIZE_T>(static_cast<SIZE_T>(Amount) * 1048576u, GetLargestCommitSize());
+            if (bytes > 0)
+                if (void* block = VirtualAlloc(nullptr, bytes, MEM_COMMIT, PAGE_READWRITE | PAGE_NOCACHE)) {
+                    ZeroFill(static_cast<char*>(block), bytes);
+                    VirtualFree(block, 0, MEM_RELEASE);
+                }
         }
     }
 }

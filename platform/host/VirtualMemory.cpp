@@ -51,21 +51,36 @@ std::uint64_t HostVirtualMemory::safetyReserve(const MemoryFigures& figures)
     return std::max<std::uint64_t>(64 * kMiB, figures.totalPhys / 50);
 }
 
-bool HostVirtualMemory::admits(const MemoryFigures& figures, std::uint64_t size)
+std::uint64_t HostVirtualMemory::largestAdmitted(const MemoryFigures& figures)
 {
-    if (size == 0)
-        return false;
     const std::uint64_t spare = figures.memAvailable + figures.availPageFile;
     const std::uint64_t reserve = safetyReserve(figures);
-    return spare > reserve && size <= spare - reserve;
+    return spare > reserve ? spare - reserve : 0;
+}
+
+bool HostVirtualMemory::admits(const MemoryFigures& figures, std::uint64_t size)
+{
+    return size > 0 && size <= largestAdmitted(figures);
+}
+
+bool HostVirtualMemory::queryFigures(MemoryFigures& out)
+{
+    MemoryInfo* memory = m_memory ? m_memory : machine().memory;
+    return memory && memory->query(out);
+}
+
+std::uint64_t HostVirtualMemory::largestCommit()
+{
+    // Without figures there is no telling what the machine can back: nothing is safe.
+    MemoryFigures now;
+    return queryFigures(now) ? largestAdmitted(now) : 0;
 }
 
 void* HostVirtualMemory::commit(std::uint64_t size)
 {
-    MemoryInfo* memory = m_memory ? m_memory : machine().memory;
-    MemoryFigures figures;
+    MemoryFigures now;
     // Without figures there is no telling what the machine can back; refusing is the safe answer.
-    if (!memory || !memory->query(figures) || !admits(figures, size))
+    if (!queryFigures(now) || !admits(now, size))
         return nullptr;
 
     const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));

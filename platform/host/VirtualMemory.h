@@ -26,15 +26,21 @@ public:
     HostVirtualMemory& operator=(const HostVirtualMemory&) = delete;
 
     void* commit(std::uint64_t size) override;
+    std::uint64_t largestCommit() override;
     bool release(void* block) override;
 
     // The memory kept back from any commit: the larger of 64 MiB and 2 % of physical memory, so that
     // the rest of the desktop keeps room to breathe while a block is written.
     static std::uint64_t safetyReserve(const MemoryFigures& figures);
-    // True when a block of `size` bytes fits: 0 < size <= memAvailable + availPageFile - reserve.
+    // The largest block that fits: memAvailable + availPageFile - reserve, 0 when that is not positive.
+    static std::uint64_t largestAdmitted(const MemoryFigures& figures);
+    // True when a block of `size` bytes fits: 0 < size <= largestAdmitted(figures).
     static bool admits(const MemoryFigures& figures, std::uint64_t size);
 
 private:
+    // The figures now; false when there are none to go by.
+    bool queryFigures(MemoryFigures& out);
+
     MemoryInfo* m_memory;
     std::mutex m_lock;
     std::unordered_map<void*, std::size_t> m_blocks;  // start -> mapped length

@@ -12,6 +12,9 @@ public:
     // back that much memory (as Windows refuses a commit beyond its commit limit) or `size` is 0. A
     // block that is handed out can be written whole without the system running out of memory.
     virtual void* commit(std::uint64_t size) = 0;
+    // The largest `size` that commit() would hand out at this moment, 0 when it would hand out none.
+    // The machine's figures move on their own, so a commit of exactly this much may still be refused.
+    virtual std::uint64_t largestCommit() = 0;
     // Releases a block that commit() returned, by its start address. False for any other address.
     virtual bool release(void* block) = 0;
 };

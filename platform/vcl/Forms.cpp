@@ -35,9 +35,12 @@ std::vector<TForm*> g_formsByShowing;
 constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 struct sigaction g_previous[std::size(EndingSignals)];
 int g_signalPipe[2] = {-1, -1};
+// Set by the handler as well, for work that holds the loop and cannot wait for the pipe to be read.
+volatile std::sig_atomic_t g_endingSignalled = 0;
 
 extern "C" void onEndingSignal(int)
 {
+    g_endingSignalled = 1;
     const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
@@ -72,6 +75,7 @@ void TApplication::catchEndingSignals()
 {
     if (m_signalNotifier || ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    g_endingSignalled = 0;
     m_signalNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(m_signalNotifier.get(), &QSocketNotifier::activated, [this] { closeOnSignal(); });
     struct sigaction action {};
@@ -92,6 +96,12 @@ void TApplication::releaseEndingSignals()
     ::close(g_signalPipe[0]);
     ::close(g_signalPipe[1]);
     g_signalPipe[0] = g_signalPipe[1] = -1;
+    g_endingSignalled = 0;
+}
+
+bool TApplication::EndingSignalled() const
+{
+    return g_endingSignalled != 0;
 }
 
 void TApplication::closeOnSignal()

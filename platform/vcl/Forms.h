@@ -54,6 +54,10 @@ class TApplication {
     // Shows the main form (when ShowMainForm) and dispatches messages until Terminate; then frees the
     // forms it made, and the Qt application when Initialize made it.
     void Run();
+    // True from the arrival of SIGTERM, SIGHUP or SIGINT (while Initialize's catching is on) until Run
+    // returns: the main form closes as soon as the message loop runs again. Work that holds the loop for long (a recovery's
+    // fill) looks at it between steps and stops early, so that the program still ends at once.
+    bool EndingSignalled() const;
     // Ends Run's message loop (also when called before Run starts it).
     void Terminate();
     // Dispatches the messages that are waiting, then returns.

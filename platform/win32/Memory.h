@@ -12,3 +12,8 @@ LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWO
 // Releases the whole block that VirtualAlloc returned: dwSize must be 0 and dwFreeType MEM_RELEASE.
 // FALSE otherwise, or for an address that is not the start of a block.
 BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
+// Not a Windows call: the largest dwSize that VirtualAlloc would commit at this moment, 0 when it would
+// commit none. Windows tells a program its room to commit through the page-file figures; here those
+// are the swap's, so the room is asked for directly. Memory moves on its own: a commit of exactly this
+// much may still be refused.
+SIZE_T GetLargestCommitSize();

@@ -1,4 +1,4 @@
-// VirtualAlloc and VirtualFree, forwarded to the machine's virtual-memory service.
+// VirtualAlloc, VirtualFree and the room to commit, forwarded to the machine's virtual-memory service.
 #include "win32/Memory.h"
 
 #include "Machine.h"
@@ -30,6 +30,15 @@ LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWO
         trace::line("VirtualAlloc(" + trace::ptr(lpAddress) + ", " + std::to_string(dwSize) + ", " +
                     trace::hex(flAllocationType) + ", " + trace::hex(flProtect) + ") = " + trace::ptr(block));
     return block;
+}
+
+SIZE_T GetLargestCommitSize()
+{
+    auto* memory = platform::machine().virtualMemory;
+    const SIZE_T result = memory ? memory->largestCommit() : 0;
+    if (trace::enabled())
+        trace::line("GetLargestCommitSize() = " + std::to_string(result));
+    return result;
 }
 
 BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType)

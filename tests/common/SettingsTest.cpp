@@ -306,15 +306,29 @@ TEST_F(SettingsTest, UpdateMissingOrDamagedAsksForAReload)
     EXPECT_FALSE(pollUpdate());
 }
 
-TEST_F(SettingsTest, InstallDirIsRecordedOnceByWhicheverProgramRunsFirst)
+TEST_F(SettingsTest, InstallDirFollowsTheProgramStartedLast)
 {
     const auto cwd = std::filesystem::current_path();
     const std::string here = tm.prefix().toWindowsPath(cwd);
     EXPECT_EQ(recordInstallDir(), here);
     EXPECT_EQ(stringValue("CurrentDir"), here);
 
-    setString("CurrentDir", "Z:\\opt\\pelmora");
-    EXPECT_EQ(recordInstallDir(), "Z:\\opt\\pelmora");  // never rewritten once there
+    // A build folder recorded first, then the installed program starts: the install folder wins.
+    setString("CurrentDir", "Z:\\home\\user\\pelmora\\build\\bin");
+    EXPECT_EQ(recordInstallDir(), here);
+    EXPECT_EQ(stringValue("CurrentDir"), here);
+
+    // Started from one real folder, then from another: the second is recorded.
+    const auto first = tm.prefix().root() / "first";
+    const auto second = tm.prefix().root() / "second";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    std::filesystem::current_path(first);
+    EXPECT_EQ(recordInstallDir(), tm.prefix().toWindowsPath(first));
+    std::filesystem::current_path(second);
+    EXPECT_EQ(recordInstallDir(), tm.prefix().toWindowsPath(second));
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(stringValue("CurrentDir"), tm.prefix().toWindowsPath(second));
 }
 
 TEST_F(SettingsTest, InstallDirOfAnotherTypeIsTreatedAsMissing)

@@ -27,6 +27,12 @@ void* FakeVirtualMemory::commit(std::uint64_t size)
     return block;
 }
 
+std::uint64_t FakeVirtualMemory::largestCommit()
+{
+    ++largestQueries;
+    return refuseAll ? 0 : limit;
+}
+
 bool FakeVirtualMemory::release(void* block)
 {
     auto it = m_blocks.find(block);

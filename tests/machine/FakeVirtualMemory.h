@@ -29,11 +29,14 @@ public:
     // tests from allocating much. 256 MiB unless told otherwise.
     std::uint64_t limit = 256ull << 20;
     bool refuseAll = false;
-    int refuseNext = 0;  // the next n commits are refused
+    int refuseNext = 0;  // the next n commits are refused, whatever largestCommit() answered
+    int largestQueries = 0;
 
     ~FakeVirtualMemory() override;
 
     void* commit(std::uint64_t size) override;
+    // The limit, or 0 while every commit is refused.
+    std::uint64_t largestCommit() override;
     bool release(void* block) override;
 
     // Blocks handed out and not yet released.

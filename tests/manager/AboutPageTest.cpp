@@ -267,6 +267,36 @@ TEST_F(AboutPageTest, WithoutAPageFileTheSwapShareIsZero)
     EXPECT_EQ(caption(*form, "Label25"), "32 MB (50 %)");
 }
 
+// Above 64 GB the megabyte figures stop at 65535, but the shares and the bars are those of the real
+// figures, at the opening and on each tick.
+TEST_F(AboutPageTest, SharesAbove64GBAreThoseOfTheRealFigures)
+{
+    struct Case {
+        std::uint64_t totalMb, freeMb, swapMb, swapFreeMb;
+        const char *free, *swapFree;
+        int freeBar, swapBar;
+    };
+    const Case cases[] = {
+        {128 * 1024, 32 * 1024, 0, 0, "32768 MB (25 %)", "0 MB (0 %)", 25, 0},
+        {128 * 1024, 96 * 1024, 256 * 1024, 64 * 1024, "65535 MB (75 %)", "65535 MB (25 %)", 75, 25},
+        {96 * 1024, 48 * 1024, 8 * 1024, 6 * 1024, "49152 MB (50 %)", "6144 MB (75 %)", 50, 75},
+        {24 * 1024, 6 * 1024, 0, 0, "6144 MB (25 %)", "0 MB (0 %)", 25, 0},  // as below 64 GB always
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.free);
+        setMemory(c.totalMb, c.freeMb, c.swapMb, c.swapFreeMb);
+        auto form = open();
+        EXPECT_EQ(bar(*form, "ProgressBar1"), c.freeBar) << "at the opening";
+        EXPECT_EQ(bar(*form, "ProgressBar2"), c.swapBar) << "at the opening";
+        form->Timer1->Tick();
+        EXPECT_EQ(caption(*form, "Label24"), c.totalMb > 65535 ? "65535 MB" : std::to_string(c.totalMb) + " MB");
+        EXPECT_EQ(caption(*form, "Label25"), c.free);
+        EXPECT_EQ(caption(*form, "Label28"), c.swapFree);
+        EXPECT_EQ(bar(*form, "ProgressBar1"), c.freeBar);
+        EXPECT_EQ(bar(*form, "ProgressBar2"), c.swapBar);
+    }
+}
+
 TEST_F(AboutPageTest, TheProcessorLoadFollowsTheSamplerAndItsSetting)
 {
     windows98();

@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -287,6 +291,63 @@ TEST_F(Tick, ClosePelmoraThroughTheMenuRemovesTheIcon)
     vcl::Application->Terminated = false;
     EXPECT_EQ(area.iconCount(), 0u);
     EXPECT_EQ(area.messages.back().message, static_cast<DWORD>(NIM_DELETE));
+}
+
+// A log-out, kill or Ctrl+C during a recovery stops the fill at once, rather than after every byte of
+// a block of gigabytes; the loop then ends the program as the signal ends it at any other time: the
+// form closes and the icon leaves the area. Each signal is raised the moment the block is committed.
+struct SignallingBlocks : FakeVirtualMemory {
+    int signal = 0;
+    void* commit(std::uint64_t size) override
+    {
+        void* block = FakeVirtualMemory::commit(size);
+        if (signal)
+            std::raise(signal);
+        return block;
+    }
+};
+
+TEST_F(Tick, AnEndingSignalDuringTheFillStopsItAndEndsTheProgram)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        SignallingBlocks signalling;
+        tm.machine().virtualMemory = &signalling;
+        static int argc = 1;
+        static char name[] = "tests";
+        static char* argv[] = {name, nullptr};
+        vcl::Application->Initialize(argc, argv);  // catches the ending signals until Run returns
+        TForm1* main = nullptr;
+        vcl::Application->CreateForm(main);
+        vcl::Application->ShowMainForm = false;
+        ASSERT_EQ(area.iconCount(), 1u);
+
+        signalling.signal = signal;
+        main->Defragmem(16);
+        ASSERT_EQ(signalling.commits.size(), 1u);
+        ASSERT_EQ(signalling.releases.size(), 1u);
+        EXPECT_FALSE(signalling.releases[0].zeroFilled) << "the fill ran on after the signal";
+        EXPECT_EQ(signalling.outstanding(), 0u);
+        EXPECT_TRUE(vcl::Application->EndingSignalled());
+
+        // The loop takes the signal up as soon as it runs; a loop that never ends it is stopped here.
+        bool stuck = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            stuck = true;
+            vcl::Application->Terminate();
+        });
+        watchdog.start(5000);
+        vcl::Application->Run();
+        EXPECT_FALSE(stuck) << "the signal did not end the loop";
+        vcl::Application->Terminated = false;
+        vcl::Application->ShowMainForm = true;
+        EXPECT_EQ(area.iconCount(), 0u);
+        EXPECT_EQ(area.messages.back().message, static_cast<DWORD>(NIM_DELETE));
+        EXPECT_FALSE(vcl::Application->EndingSignalled()) << "a later run would start stopped";
+        tm.machine().virtualMemory = &blocks;
+    }
 }
 
 // The settings store as it is, refusing every write while `refuse` is set: a store that cannot be

@@ -369,6 +369,89 @@ TEST_F(TrayEndToEnd, EachEndingSignalEndsItAsClosePelmoraDoes)
     }
 }
 
+// A recovery that asks for more than the machine can back commits what it can: here a 4 GB machine
+// with 200 MB available keeps its 82 MB reserve, so a recovery of 1000 MB commits the 118 MB left (a
+// real block, small enough for any machine that runs these tests).
+TEST_F(TrayEndToEnd, ARecoveryBeyondTheMachineCommitsWhatItCanBack)
+{
+    const std::pair<std::string, std::uint64_t> values[] = {
+        {"Target Fre RAM", 1000}, {"Minimum Free RAM", 2}, {"Disable_CPU_detect", 1}};
+    for (const auto& [name, value] : values)
+        ASSERT_EQ(reg({"add", "HKCU\\Software\\Pelmora", "/v", name, "/t", "REG_DWORD", "/d",
+                       std::to_string(value), "/f"}),
+                  0);
+    {
+        std::ofstream out(proc / "meminfo.new");
+        out << "MemTotal: " << kTotalMb * 1024 << " kB\nMemFree: 1024 kB\nMemAvailable: " << 200 * 1024
+            << " kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
+    }
+    fs::rename(proc / "meminfo.new", proc / "meminfo");
+    startPelmora();
+    const std::uint64_t room = (200ull << 20) - (std::uint64_t{kTotalMb} << 20) / 50;
+    ASSERT_TRUE(waitForTrace("GetLargestCommitSize() = " + std::to_string(room) + "\nVirtualAlloc(NULL, " +
+                             std::to_string(room) + ", 0x1000, 0x204) = 0x"))
+        << traceText();
+    ASSERT_TRUE(waitForTrace(", 0, 0x8000) = 1")) << "the block was not released\n" << traceText();
+    EXPECT_TRUE(desktop->running(pelmora));
+}
+
+// A signal during a real recovery of some gigabytes: the fill stops, and the monitor ends within a
+// second as a signal ends it at any other time, its icon removed. The block is sized from what this
+// machine can spare now (the figures the monitor goes by are the machine's own available memory), at
+// most 4 GB and never more than a third of it.
+TEST_F(TrayEndToEnd, ASignalDuringARecoveryEndsItWithinASecond)
+{
+    std::uint64_t totalKb = 0, availableKb = 0;
+    {
+        std::ifstream in("/proc/meminfo");
+        std::string key;
+        std::uint64_t value = 0;
+        std::string unit;
+        while (in >> key >> value >> unit) {
+            if (key == "MemTotal:")
+                totalKb = value;
+            else if (key == "MemAvailable:")
+                availableKb = value;
+        }
+    }
+    const std::uint64_t amountMb = std::min<std::uint64_t>(4096, availableKb / 1024 / 3);
+    if (amountMb < 1024)
+        GTEST_SKIP() << "this machine cannot spare a recovery of a gigabyte now";
+
+    // Low memory is 2 MB free or less; with the processor check off, the tick that finds it recovers.
+    const std::pair<std::string, std::uint64_t> values[] = {
+        {"Target Fre RAM", amountMb}, {"Minimum Free RAM", 2}, {"Disable_CPU_detect", 1}};
+    for (const auto& [name, value] : values)
+        ASSERT_EQ(reg({"add", "HKCU\\Software\\Pelmora", "/v", name, "/t", "REG_DWORD", "/d",
+                       std::to_string(value), "/f"}),
+                  0);
+    startPelmora();
+    ASSERT_TRUE(Desktop::waitFor([&] { return trayIcon().has_value(); }, 30s)) << traceText();
+    ASSERT_TRUE(waitForTrace("szTip=\"Pelmora (512 MB)\""));
+
+    // Memory runs low: the machine's own figures, with 1 MB free pages.
+    {
+        std::ofstream out(proc / "meminfo.new");
+        out << "MemTotal: " << totalKb << " kB\nMemFree: 1024 kB\nMemAvailable: " << availableKb
+            << " kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
+    }
+    fs::rename(proc / "meminfo.new", proc / "meminfo");
+    const std::string commit = "VirtualAlloc(NULL, " + std::to_string(amountMb << 20) + ", 0x1000, 0x204) = 0x";
+    ASSERT_TRUE(waitForTrace(commit)) << traceText();
+
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pelmora, SIGTERM), 0);
+    EXPECT_EQ(desktop->wait(pelmora, 60s), 0);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    std::printf("a recovery of %llu MB: ended %lld ms after SIGTERM\n", static_cast<unsigned long long>(amountMb),
+                static_cast<long long>(took.count()));
+    RecordProperty("endedAfterMs", static_cast<int>(took.count()));
+    EXPECT_LT(took, 1s);
+    EXPECT_FALSE(trayIcon()) << "the icon is still in the tray";
+    EXPECT_NE(traceText().find("Shell_NotifyIconA(2, "), std::string::npos) << "the icon was not removed";
+    EXPECT_EQ(registrations(), 0);
+}
+
 // A settings store this user cannot write: the reason is shown in a box on the screen (and on standard
 // error), the monitor's form never shows, and the program ends when the box is answered.
 TEST_F(TrayEndToEnd, AStartThatFailsShowsItsErrorInABoxAndEnds)

@@ -124,6 +124,30 @@ TEST_F(TrayForm, FirstStartRecordsTheFolderLoadsDefaultsAndShowsTheIcon)
     EXPECT_EQ(hint(), "Pelmora (30 MB)");
 }
 
+// Started from one folder and then from another (a build folder, then the installed one), the monitor
+// records the second, and the menu's Manager is the one beside it.
+TEST_F(TrayForm, EachStartRecordsItsOwnFolder)
+{
+    const auto cwd = std::filesystem::current_path();
+    const auto build = tm.prefix().root() / "build";
+    const auto installed = tm.prefix().root() / "installed";
+    std::filesystem::create_directories(build);
+    std::filesystem::create_directories(installed);
+    vcl::TRegistry reg;
+    for (const auto& folder : {build, installed}) {
+        std::filesystem::current_path(folder);
+        start();
+        ASSERT_TRUE(reg.OpenKey(settings::SettingsKey, false));
+        EXPECT_EQ(reg.ReadString("CurrentDir"), tm.prefix().toWindowsPath(folder));
+        reg.CloseKey();
+        form->Open1->Click();
+        ASSERT_FALSE(processes.started.empty());
+        EXPECT_EQ(processes.started.back().program, folder / "Manager");
+        form.reset();
+    }
+    std::filesystem::current_path(cwd);
+}
+
 TEST_F(TrayForm, ASecondStartWithTheSameCaptionIsFoundButTheManagersIsNot)
 {
     start();
@@ -198,20 +222,69 @@ TEST_F(TrayForm, RecoveryRunsItsStepsInOrder)
     EXPECT_TRUE(form->Timer1->Enabled());
 }
 
-TEST_F(TrayForm, NothingIsCommittedForAmountsOfZeroOrLessOrBeyondTheMachine)
+TEST_F(TrayForm, NothingIsCommittedForAmountsOfZeroOrLessOrWhenTheMachineCanBackNothing)
 {
     start();
     form->State.PeriodStart = 12345;
     form->Defragmem(0);
     form->Defragmem(-4);
     EXPECT_TRUE(blocks.commits.empty());
+    EXPECT_EQ(blocks.largestQueries, 0);
     EXPECT_EQ(form->State.PeriodStart, 0u);
-    form->Defragmem(100000);  // the commit is refused: no block, no message
+    blocks.refuseAll = true;  // no room at all: nothing is asked for, no message
+    const auto trace = traced([&] { form->Defragmem(100000); });
+    EXPECT_TRUE(blocks.commits.empty());
+    EXPECT_EQ(calls(trace, {"GetLargestCommitSize", "VirtualAlloc"}), std::vector<std::string>{"GetLargestCommitSize"});
+    blocks.refuseAll = false;
+    blocks.refuseNext = 1;  // the room shrank between the question and the commit: no block, no message
+    form->Defragmem(100000);
     ASSERT_EQ(blocks.commits.size(), 1u);
     EXPECT_EQ(blocks.commits[0].block, nullptr);
     EXPECT_TRUE(blocks.releases.empty());
     EXPECT_TRUE(tm.dialogs.errors().empty());
     EXPECT_TRUE(form->Timer1->Enabled());
+}
+
+// An amount beyond what the machine can back commits the largest block it can, so that a free-up on a
+// machine without swap still frees what it safely can; amounts within reach are committed as asked.
+// The trace shows the room asked for and the size committed.
+TEST_F(TrayForm, AnAmountBeyondTheMachineCommitsTheLargestBlockItCanBack)
+{
+    start();
+    blocks.limit = 48ull << 20;
+    struct Case {
+        const char* what;
+        std::function<void()> recover;
+        std::uint64_t committed;
+    };
+    const Case cases[] = {
+        {"far beyond", [&] { form->Defragmem(100000); }, 48ull << 20},
+        {"one megabyte beyond", [&] { form->Defragmem(49); }, 48ull << 20},
+        {"exactly the room", [&] { form->Defragmem(48); }, 48ull << 20},
+        {"within reach", [&] { form->Defragmem(16); }, 16ull << 20},
+        {"the largest 32-bit amount", [&] { form->Defragmem(INT32_MAX); }, 48ull << 20},
+        {"a manual free-up: 16 MB plus 30 MB free", [&] { form->PopMenu1->Click(); }, 46ull << 20},
+        {"a manual free-up beyond", [&] { form->State.MenuAmount1 = 40; form->PopMenu1->Click(); }, 48ull << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        blocks.commits.clear();
+        blocks.releases.clear();
+        const auto trace = traced(c.recover);
+        ASSERT_EQ(blocks.commits.size(), 1u);
+        EXPECT_EQ(blocks.commits[0].size, c.committed);
+        ASSERT_NE(blocks.commits[0].block, nullptr);
+        ASSERT_EQ(blocks.releases.size(), 1u);
+        EXPECT_TRUE(blocks.releases[0].zeroFilled);
+        const auto alloc = std::find_if(trace.begin(), trace.end(),
+                                        [](const std::string& l) { return l.rfind("VirtualAlloc(", 0) == 0; });
+        ASSERT_NE(alloc, trace.end());
+        EXPECT_EQ(alloc->substr(0, alloc->find(" = ")),
+                  "VirtualAlloc(NULL, " + std::to_string(c.committed) + ", 0x1000, 0x204)");
+        ASSERT_NE(alloc, trace.begin());
+        EXPECT_EQ(*(alloc - 1), "GetLargestCommitSize() = " + std::to_string(48ull << 20));
+    }
+    EXPECT_TRUE(tm.dialogs.errors().empty());
 }
 
 TEST_F(TrayForm, AClipboardHeldOpenIsReportedAndTheTimerRunsAgain)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -56,6 +57,57 @@ TEST(HostVirtualMemory, AdmissionRule)
         EXPECT_EQ(HostVirtualMemory::admits(c.f, c.size), c.admitted) << c.what;
     EXPECT_EQ(HostVirtualMemory::safetyReserve(figures(1 * GiB, 0, 0)), 64 * MiB);
     EXPECT_EQ(HostVirtualMemory::safetyReserve(figures(24 * GiB, 0, 0)), reserve24);
+}
+
+// The room to commit is the admission rule's edge: exactly that much is admitted, one byte more is not.
+TEST(HostVirtualMemory, LargestCommitIsTheEdgeOfAdmission)
+{
+    const std::uint64_t reserve24 = 24 * GiB / 50;
+    struct Case {
+        const char* what;
+        MemoryFigures f;
+        std::uint64_t largest;
+    };
+    const Case table[] = {
+        {"small machine, less the 64 MiB reserve", figures(1 * GiB, 512 * MiB, 0), 448 * MiB},
+        {"free swap counts", figures(1 * GiB, 64 * MiB, 256 * MiB), 256 * MiB},
+        {"large machine without swap, less 2 %", figures(24 * GiB, 20 * GiB, 0), 20 * GiB - reserve24},
+        {"less available than the reserve", figures(1 * GiB, 50 * MiB, 0), 0},
+        {"exactly the reserve available", figures(1 * GiB, 64 * MiB, 0), 0},
+        {"no figures at all", MemoryFigures{}, 0},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(HostVirtualMemory::largestAdmitted(c.f), c.largest);
+        if (c.largest > 0) {
+            EXPECT_TRUE(HostVirtualMemory::admits(c.f, c.largest));
+            EXPECT_FALSE(HostVirtualMemory::admits(c.f, c.largest + 1));
+        }
+        testing_machine::FakeMemoryInfo memory;
+        memory.figures = c.f;
+        HostVirtualMemory vm(&memory);
+        EXPECT_EQ(vm.largestCommit(), c.largest);
+        EXPECT_EQ(vm.commit(c.largest + 1), nullptr);  // refused before any mapping is made
+    }
+    testing_machine::FakeMemoryInfo memory;
+    memory.figures = figures(24 * GiB, 20 * GiB, 0);
+    memory.fail = true;  // figures that cannot be read: no room is safe
+    EXPECT_EQ(HostVirtualMemory(&memory).largestCommit(), 0u);
+}
+
+// On this machine: there is room, a small block within it is committed, and twice the room plus a
+// gigabyte is refused (nothing of that size is ever mapped, let alone written).
+TEST(HostVirtualMemory, TheRealMachinesRoomIsAdmitted)
+{
+    platform::host::HostMemoryInfo memory("/proc");
+    HostVirtualMemory vm(&memory);
+    const std::uint64_t room = vm.largestCommit();
+    ASSERT_GT(room, 16 * MiB) << "this machine has no memory to spare";
+    void* block = vm.commit(std::min<std::uint64_t>(room, 16 * MiB));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0, 16 * MiB);
+    EXPECT_TRUE(vm.release(block));
+    EXPECT_EQ(vm.commit(room * 2 + GiB), nullptr);
 }
 
 TEST(HostVirtualMemory, RealBlockIsZeroedWritableAndReleasedOnce)

@@ -130,6 +130,20 @@ TEST_F(VirtualMemoryTest, WithoutTheServiceNothingIsCommitted)
     EXPECT_EQ(VirtualFree(&x, 0, MEM_RELEASE), FALSE);
 }
 
+// The room to commit comes from the machine's service as it stands; without a service there is none.
+TEST_F(VirtualMemoryTest, LargestCommitSizeIsTheServicesAndTraced)
+{
+    startTrace();
+    vm.limit = 48ull << 20;
+    EXPECT_EQ(GetLargestCommitSize(), 48ull << 20);
+    vm.refuseAll = true;
+    EXPECT_EQ(GetLargestCommitSize(), 0u);
+    platform::installMachine(platform::Machine{});
+    EXPECT_EQ(GetLargestCommitSize(), 0u);
+    EXPECT_EQ(traceLines(), (std::vector<std::string>{"GetLargestCommitSize() = 50331648",
+                                                      "GetLargestCommitSize() = 0", "GetLargestCommitSize() = 0"}));
+}
+
 TEST_F(VirtualMemoryTest, TraceLines)
 {
     startTrace();
