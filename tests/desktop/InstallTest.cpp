@@ -195,8 +195,11 @@ TEST_F(StagedInstall, WindowsCarryTheClassTheirEntriesName)
         const pid_t pid = desktop.start(at("/usr/bin/") / p.launcher, {}, tree.root(), tree.environment(), log);
         const bool shown = testing_machine::Desktop::waitFor(
             [&] {
-                for (unsigned long w : desktop.visibleWindowsByClass("^" + wmClass + "$"))
-                    if (desktop.windowPid(w) == pid)
+                // xdotool matches classes regardless of case; the class must be the very one named.
+                const auto visible = desktop.visibleWindowsByClass("^" + wmClass + "$");
+                for (const testing_machine::XWindow& w : desktop.windowTree())
+                    if (w.wmClass == wmClass && std::find(visible.begin(), visible.end(), w.id) != visible.end() &&
+                        desktop.windowPid(w.id) == pid)
                         return true;
                 return false;
             },
