@@ -36,6 +36,9 @@ std::optional<int> StartProgram(platform::host::HostMachine& host, int& argc, ch
         return code;
     platform::host::enterProgramFolder();
     platform::host::chooseQtPlatform();
+    // Named as its file, not as the link it was started through: the window class ("Manager", not
+    // "pelmora-manager") is then the one the menu entries' StartupWMClass names.
+    QCoreApplication::setApplicationName(QString::fromUtf8(title));
     vcl::Application->Title = title;
     std::string error;
     if (!host.start(error)) {

@@ -49,3 +49,11 @@ else()
 endif()
 file(INSTALL "${entries}/pelmora-run.desktop" DESTINATION "${autostart}")
 file(REMOVE_RECURSE "${entries}")
+
+# The folders of ours alone open to every user whatever the installer's umask: folders are made under
+# it, CMake's default folder permissions included, and under umask 077 nobody else could start the
+# programs.
+foreach(folder "${PELMORA_INSTALL_DIR}" "${PELMORA_DATADIR}/doc/pelmora")
+    file(CHMOD "${dest}${prefix}/${folder}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+         GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endforeach()

@@ -1,6 +1,7 @@
 // `cmake --install` as a packager runs it: staged under DESTDIR for the prefix /usr. The tree has the
 // install folder, the launchers, the menu and autostart entries, the icons, the metadata and the man
 // pages, and the desktop's own validators accept what they check.
+#include "Desktop.h"
 #include "InstalledTree.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -30,6 +32,15 @@ std::string entryValue(const fs::path& entry, const std::string& key)
             return line.substr(key.size() + 1);
     return {};
 }
+
+// The first match of `pattern`'s group in `text`, or empty.
+std::string firstMatch(const std::string& text, const std::string& pattern)
+{
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
+}
+
+std::string gunzip(const fs::path& file) { return run({"gzip", "-dc", file.string()}).out; }
 
 class StagedInstall : public ::testing::Test {
 protected:
@@ -72,7 +83,9 @@ TEST_F(StagedInstall, EntriesNameTheInstalledProgramsAndValidate)
     EXPECT_EQ(entryValue(tray, "Exec"), "/usr/bin/pelmora");
     EXPECT_EQ(entryValue(manager, "Exec"), "/usr/bin/pelmora-manager");
     EXPECT_EQ(entryValue(autostart, "Exec"), "/usr/lib/pelmora/pelmora-run");
-    EXPECT_EQ(entryValue(manager, "Categories"), "Qt;Settings;System;");
+    // One main category each, so that each program is in one place in the menu.
+    EXPECT_EQ(entryValue(manager, "Categories"), "Qt;Settings;");
+    EXPECT_EQ(entryValue(tray, "Categories"), "Qt;System;Monitor;");
     for (const fs::path& entry : {tray, manager}) {
         const std::string keywords = entryValue(entry, "Keywords");
         for (const char* word : {"memory;", "RAM;", "free;"})
@@ -129,12 +142,89 @@ TEST_F(StagedInstall, CommandLineManners)
         EXPECT_NE(help.out.find(name + " "), std::string::npos) << program << help.out;
         const Finished version = run({path, "--version"}, env, "/", 20s);
         EXPECT_EQ(version.code, 0) << program << version.err;
-        EXPECT_EQ(version.out, name + " (Pelmora) 1.0.0\n") << program;
+        EXPECT_EQ(version.out, name + " (Pelmora) 3.1.0\n") << program;
         const Finished wrong = run({path, "--frobnicate"}, env, "/", 20s);
         EXPECT_EQ(wrong.code, 2) << program;
         EXPECT_NE(wrong.err.find("--frobnicate"), std::string::npos) << program << wrong.err;
     }
     EXPECT_TRUE(fs::is_empty(tree.settings())) << "a program made settings while answering an option";
+}
+
+// What a user compares names one version: each program's --version, the metadata's latest release,
+// the package's change log and the man pages; and one licence, MIT, in the metadata and the package's
+// copyright file.
+TEST_F(StagedInstall, OneVersionAndOneLicenceEverywhere)
+{
+    const std::string metainfo = readFile(at("/usr/share/metainfo/org.example.Pelmora.metainfo.xml"));
+    const std::string version = firstMatch(metainfo, R"re(<release version="([^"]+)" date="\d{4}-\d\d-\d\d")re");
+    EXPECT_EQ(version, "3.1.0") << metainfo;
+    const auto env = tree.environment({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    for (const char* program : {"Pelmora", "Manager", "pelmora-reg", "pelmora-run"})
+        EXPECT_EQ(run({(tree.installFolder() / program).string(), "--version"}, env, "/", 20s).out,
+                  std::string(program) + " (Pelmora) " + version + "\n");
+    EXPECT_EQ(firstMatch(gunzip(at("/usr/share/doc/pelmora/changelog.gz")), R"(^pelmora \(([^)]+)\))"), version);
+    for (const char* page : {"pelmora", "pelmora-manager", "pelmora-reg", "pelmora-run"})
+        EXPECT_EQ(firstMatch(gunzip(at("/usr/share/man/man1/") / (std::string(page) + ".1.gz")),
+                             R"re(^\.TH \S+ 1 "[^"]*" "Pelmora ([^"]+)")re"),
+                  version)
+            << page;
+
+    EXPECT_EQ(firstMatch(metainfo, "<project_license>([^<]*)</project_license>"), "MIT");
+    const std::string copyright = readFile(at("/usr/share/doc/pelmora/copyright"));
+    EXPECT_EQ(firstMatch(copyright, "\nFiles: \\*\nCopyright: [^\n]*\nLicense: (\\S+)\n"), "Expat") << copyright;
+    EXPECT_NE(copyright.find("\nLicense: Expat\n Permission is hereby granted"), std::string::npos) << copyright;
+}
+
+// Each program's windows carry the class its menu entry's StartupWMClass names, however it was started
+// (the entries start them through the links in bin/, named otherwise), so that the desktop puts its
+// windows under its entry. The tray monitor has no main window: its icon in an XEmbed tray is one of
+// its windows, and its menu and boxes are others, all of one class.
+TEST_F(StagedInstall, WindowsCarryTheClassTheirEntriesName)
+{
+    if (!testing_machine::Desktop::toolsInstalled())
+        GTEST_SKIP() << "Xvfb, trayer or the X tools are not installed";
+    testing_machine::Desktop desktop;
+    desktop.startTrayHost();
+    const struct {
+        const char* entry;
+        const char* launcher;
+    } programs[] = {{"org.example.Pelmora.desktop", "pelmora"}, {"org.example.Pelmora.Manager.desktop", "pelmora-manager"}};
+    for (const auto& p : programs) {
+        const std::string wmClass = entryValue(at("/usr/share/applications/") / p.entry, "StartupWMClass");
+        ASSERT_FALSE(wmClass.empty()) << p.entry;
+        const fs::path log = tree.root() / (std::string(p.launcher) + ".log");
+        const pid_t pid = desktop.start(at("/usr/bin/") / p.launcher, {}, tree.root(), tree.environment(), log);
+        const bool shown = testing_machine::Desktop::waitFor(
+            [&] {
+                // xdotool matches classes regardless of case; the class must be the very one named.
+                const auto visible = desktop.visibleWindowsByClass("^" + wmClass + "$");
+                for (const testing_machine::XWindow& w : desktop.windowTree())
+                    if (w.wmClass == wmClass && std::find(visible.begin(), visible.end(), w.id) != visible.end() &&
+                        desktop.windowPid(w.id) == pid)
+                        return true;
+                return false;
+            },
+            30s);
+        EXPECT_TRUE(shown) << p.launcher << " shows no window of class " << wmClass << "\n"
+                           << desktop.run({"xwininfo", "-root", "-tree"}) << readFile(log);
+    }
+}
+
+// Installed by an administrator whose umask is 077, the folders of ours alone still let every user
+// start the programs and read their files.
+TEST(TightUmaskInstall, OurFoldersOpenToEveryone)
+{
+    const mode_t before = umask(077);
+    InstalledTree tree{true, "/usr/local"};
+    umask(before);
+    ASSERT_TRUE(tree.ok()) << tree.installLog().out << tree.installLog().err;
+    for (const char* folder : {"/usr/local/lib/pelmora", "/usr/local/share/doc/pelmora"})
+        EXPECT_EQ(static_cast<int>(fs::status(tree.onDisk(folder)).permissions()), 0755) << folder;
+    for (const char* file : {"lib/pelmora/Pelmora", "lib/pelmora/confirmation.wav", "share/doc/pelmora/copyright",
+                             "share/applications/org.example.Pelmora.Manager.desktop"}) {
+        const fs::perms perms = fs::status(tree.onDisk(fs::path("/usr/local") / file)).permissions();
+        EXPECT_EQ(perms & fs::perms::others_read, fs::perms::others_read) << file;
+    }
 }
 
 // Started through its launcher from another folder, the tray monitor records its install folder.
