@@ -220,6 +220,11 @@ void TRxSlider::SetFigure(TLabel* label, double unit)
     slider()->unit = unit;
 }
 
+bool TRxSlider::HasFigure() const
+{
+    return Widget() && slider()->figureLabel;
+}
+
 void TRxSlider::SetIncrement(int v)
 {
     m_increment = std::max(1, v);

@@ -35,6 +35,7 @@ class TRxSlider : public TWinControl {
     // figure. A slider with a figure label right after it on its row gets it when the form is made
     // (unit 1); one whose figure sits elsewhere is given it here.
     void SetFigure(TLabel* label, double unit);
+    bool HasFigure() const;
 
     // Where one step from `value` lands (before the range is applied); `direction` is -1 or +1.
     static int StepFrom(int value, int increment, int direction);

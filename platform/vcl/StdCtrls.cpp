@@ -227,7 +227,7 @@ void nameControlsByLabels(TWinControl* parent)
             continue;
         TLabel* unit = unitOf(w);
         auto* slider = dynamic_cast<TRxSlider*>(w);
-        if (slider && unit)
+        if (slider && unit && !slider->HasFigure())
             slider->SetFigure(unit, 1);
         if (w->HasOwnAccessibleName())
             continue;
