@@ -75,11 +75,13 @@ void TForm1::CreateAboutPage()
     Label2->SetFont(link);
     Label2->SetCursor(vcl::crHandPoint);
     Label2->OnClick = Handler(&TForm1::Label2Click);
+    Label2->SetTabStop(true);
     PlaceLabel(Label7, "Label7", page, 16, 296, 0, 13, "Homepage : ");
     PlaceLabel(Label13, "Label13", page, 80, 296, 0, 13, kHomePage);
     Label13->SetFont(link);
     Label13->SetCursor(vcl::crHandPoint);
     Label13->OnClick = Handler(&TForm1::Label13Click);
+    Label13->SetTabStop(true);
     PlaceLabel(Label12, "Label12", page, 16, 312, 0, 13, "Tell us what you think of Pelmora: every message is read.");
 
     // The probe is refreshed by the window's timer; its own timer stays off.

@@ -42,6 +42,15 @@ const Pair kPairs[kPairCount] = {
     {"When enabled, Windows will use the phisycal RAM as much as possible", "before using the virtual memory."},
 };
 
+std::string joined(int pair)
+{
+    std::string first = kPairs[pair].first;
+    while (!first.empty() && first.back() == ' ')
+        first.pop_back();
+    const std::string second = kPairs[pair].second;
+    return second.empty() ? first : first + " " + second;
+}
+
 int freeRamPageBackground(int x, int y)
 {
     if (x >= 17 && x <= 384 && y >= 33 && y <= 44)
@@ -65,65 +74,268 @@ void TForm1::TabSheet1MouseMove(vcl::TComponent*, vcl::TShiftState, int X, int Y
     ShowDescription(descriptions::freeRamPageBackground(X, Y));
 }
 
+void TForm1::TargetMouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(1);
+}
+
+void TForm1::RxSlider1MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(2);
+}
+
+void TForm1::Label18MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(1);
+}
+
+void TForm1::MinimumMouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(3);
+}
+
+void TForm1::RxSlider2MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(3);
+}
+
+void TForm1::Label31MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(3);
+}
+
+void TForm1::CheckBox6MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(4);
+}
+
+void TForm1::CPUFreeMouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(5);
+}
+
+void TForm1::RxSpinEdit7MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(6);
+}
+
+void TForm1::Label23MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(6);
+}
+
+void TForm1::TimeFreeMouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(7);
+}
+
+void TForm1::RxSpinEdit1MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(7);
+}
+
+void TForm1::Label14MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(7);
+}
+
+void TForm1::RxSpinEdit2MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(7);
+}
+
+void TForm1::Label15MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(7);
+}
+
+void TForm1::PopMenuMouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(8);
+}
+
+void TForm1::RxSpinEdit3MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(8);
+}
+
+void TForm1::Label19MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(8);
+}
+
+void TForm1::RxSpinEdit4MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(8);
+}
+
+void TForm1::Label20MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(8);
+}
+
+void TForm1::RxSpinEdit5MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(8);
+}
+
+void TForm1::Label21MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(8);
+}
+
+void TForm1::TabSheet2MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(0);
+}
+
+void TForm1::CheckBox7MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(9);
+}
+
+void TForm1::CheckBox2MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(10);
+}
+
+void TForm1::CheckBox3MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(11);
+}
+
+void TForm1::CheckBox5MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(12);
+}
+
+void TForm1::CheckBox1MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(13);
+}
+
+void TForm1::TabSheet4MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(0);
+}
+
+void TForm1::RxSlider3MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(14);
+}
+
+void TForm1::RxSlider4MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(15);
+}
+
+void TForm1::RxSlider5MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(16);
+}
+
+void TForm1::TabSheet7MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(0);
+}
+
+void TForm1::RxSlider6MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(17);
+}
+
+void TForm1::RxSlider7MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(18);
+}
+
+void TForm1::TabSheet8MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(0);
+}
+
+void TForm1::CheckBox8MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(19);
+}
+
+void TForm1::CheckBox9MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(20);
+}
+
+void TForm1::CheckBox10MouseMove(vcl::TComponent*, vcl::TShiftState, int, int)
+{
+    ShowDescription(21);
+}
+
 // Controls not named here (the "Automatic" buttons, the lists, the sound file's row, the labels of the
-// cache pages, the last two pages) leave the lines as they are.
+// cache pages, the last two pages) leave the lines as they are, under the pointer and at the focus.
 void TForm1::ConnectDescriptions()
 {
+    using MouseMove = void (TForm1::*)(vcl::TComponent*, vcl::TShiftState, int, int);
     struct Row {
         vcl::TControl* control;
-        int pair;
+        int pair; // what its handler shows, for assistive technology
+        MouseMove handler;
     };
     const Row rows[] = {
         // "Pelmora"
-        {Target, 1},
-        {RxSlider1, 2},
-        {Label18, 1},
-        {Minimum, 3},
-        {RxSlider2, 3},
-        {Label31, 3},
-        {CheckBox6, 4},
-        {CPUFree, 5},
-        {RxSpinEdit7, 6},
-        {Label23, 6},
-        {TimeFree, 7},
-        {RxSpinEdit1, 7},
-        {Label14, 7},
-        {RxSpinEdit2, 7},
-        {Label15, 7},
-        {PopMenu, 8},
-        {RxSpinEdit3, 8},
-        {Label19, 8},
-        {RxSpinEdit4, 8},
-        {Label20, 8},
-        {RxSpinEdit5, 8},
-        {Label21, 8},
+        {Target, 1, &TForm1::TargetMouseMove},
+        {RxSlider1, 2, &TForm1::RxSlider1MouseMove},
+        {Label18, 1, &TForm1::Label18MouseMove},
+        {Minimum, 3, &TForm1::MinimumMouseMove},
+        {RxSlider2, 3, &TForm1::RxSlider2MouseMove},
+        {Label31, 3, &TForm1::Label31MouseMove},
+        {CheckBox6, 4, &TForm1::CheckBox6MouseMove},
+        {CPUFree, 5, &TForm1::CPUFreeMouseMove},
+        {RxSpinEdit7, 6, &TForm1::RxSpinEdit7MouseMove},
+        {Label23, 6, &TForm1::Label23MouseMove},
+        {TimeFree, 7, &TForm1::TimeFreeMouseMove},
+        {RxSpinEdit1, 7, &TForm1::RxSpinEdit1MouseMove},
+        {Label14, 7, &TForm1::Label14MouseMove},
+        {RxSpinEdit2, 7, &TForm1::RxSpinEdit2MouseMove},
+        {Label15, 7, &TForm1::Label15MouseMove},
+        {PopMenu, 8, &TForm1::PopMenuMouseMove},
+        {RxSpinEdit3, 8, &TForm1::RxSpinEdit3MouseMove},
+        {Label19, 8, &TForm1::Label19MouseMove},
+        {RxSpinEdit4, 8, &TForm1::RxSpinEdit4MouseMove},
+        {Label20, 8, &TForm1::Label20MouseMove},
+        {RxSpinEdit5, 8, &TForm1::RxSpinEdit5MouseMove},
+        {Label21, 8, &TForm1::Label21MouseMove},
         // "Options"
-        {TabSheet2, 0},
-        {CheckBox7, 9},
-        {CheckBox2, 10},
-        {CheckBox3, 11},
-        {CheckBox5, 12},
-        {CheckBox1, 13},
+        {TabSheet2, 0, &TForm1::TabSheet2MouseMove},
+        {CheckBox7, 9, &TForm1::CheckBox7MouseMove},
+        {CheckBox2, 10, &TForm1::CheckBox2MouseMove},
+        {CheckBox3, 11, &TForm1::CheckBox3MouseMove},
+        {CheckBox5, 12, &TForm1::CheckBox5MouseMove},
+        {CheckBox1, 13, &TForm1::CheckBox1MouseMove},
         // "Disk Cache"
-        {TabSheet4, 0},
-        {RxSlider3, 14},
-        {RxSlider4, 15},
-        {RxSlider5, 16},
+        {TabSheet4, 0, &TForm1::TabSheet4MouseMove},
+        {RxSlider3, 14, &TForm1::RxSlider3MouseMove},
+        {RxSlider4, 15, &TForm1::RxSlider4MouseMove},
+        {RxSlider5, 16, &TForm1::RxSlider5MouseMove},
         // "File Cache"
-        {TabSheet7, 0},
-        {RxSlider6, 17},
-        {RxSlider7, 18},
+        {TabSheet7, 0, &TForm1::TabSheet7MouseMove},
+        {RxSlider6, 17, &TForm1::RxSlider6MouseMove},
+        {RxSlider7, 18, &TForm1::RxSlider7MouseMove},
         // "Tweak"
-        {TabSheet8, 0},
-        {CheckBox8, 19},
-        {CheckBox9, 20},
-        {CheckBox10, 21},
+        {TabSheet8, 0, &TForm1::TabSheet8MouseMove},
+        {CheckBox8, 19, &TForm1::CheckBox8MouseMove},
+        {CheckBox9, 20, &TForm1::CheckBox9MouseMove},
+        {CheckBox10, 21, &TForm1::CheckBox10MouseMove},
     };
     for (const Row& row : rows) {
-        const int pair = row.pair;
-        row.control->OnMouseMove = [this, pair](vcl::TComponent*, vcl::TShiftState, int, int) {
-            ShowDescription(pair);
+        const MouseMove handler = row.handler;
+        row.control->OnMouseMove = [this, handler](vcl::TComponent* sender, vcl::TShiftState shift, int x, int y) {
+            (this->*handler)(sender, shift, x, y);
         };
+        if (row.pair == 0)
+            continue;
+        row.control->SetAccessibleDescription(descriptions::joined(row.pair));
+        // The keyboard's user reads the same lines as the pointer's; a page (pair 0) never takes the focus.
+        if (auto* windowed = dynamic_cast<vcl::TWinControl*>(row.control))
+            windowed->OnEnter = [this, handler](vcl::TComponent* sender) { (this->*handler)(sender, 0, 0, 0); };
     }
     TabSheet1->OnMouseMove = [this](vcl::TComponent* sender, vcl::TShiftState shift, int x, int y) {
         TabSheet1MouseMove(sender, shift, x, y);

@@ -65,6 +65,10 @@ void TForm1::CreateDiskCachePage()
     PlaceLabel(Label30, "Label30", page, 80, 152, 21, 13, "0 kb");
     Place(RxSlider5, "RxSlider5", page, 8, 168, 377, 33);
     RxSlider5->SetTabOrder(1);
+    // The figures above the sliders, in kilobytes, are what the sliders announce.
+    RxSlider3->SetFigure(Label16, kSizeUnit);
+    RxSlider4->SetFigure(Label17, kSizeUnit);
+    RxSlider5->SetFigure(Label30, kChunkUnit);
     for (vcl::TRxSlider* slider : {RxSlider3, RxSlider4, RxSlider5}) {
         slider->SetMinValue(0);
         slider->SetIncrement(10);
@@ -78,6 +82,7 @@ void TForm1::CreateDiskCachePage()
 
     Place(Button4, "Button4", page, 148, 344, 75, 25);
     Button4->SetCaption("Automatic");
+    Button4->SetAccessKey('u');
     Button4->SetTabOrder(4);
 
     RxSlider3->OnChange = Handler(&TForm1::RxSlider3Change);

@@ -75,6 +75,9 @@ void TForm1::CreateFileCachePage()
     Place(RxSlider7, "RxSlider7", page, 8, 104, 377, 33);
     RxSlider7->SetMaxValue(16);
     RxSlider7->SetTabOrder(1);
+    // The sliders store a position; they announce the entries shown above them.
+    RxSlider6->SetFigure(Label4, kNameUnit);
+    RxSlider7->SetFigure(Label5, kPathUnit);
     for (vcl::TRxSlider* slider : {RxSlider6, RxSlider7}) {
         slider->SetMinValue(0);
         slider->SetIncrement(2);
@@ -87,6 +90,7 @@ void TForm1::CreateFileCachePage()
 
     Place(Button6, "Button6", page, 148, 344, 75, 25);
     Button6->SetCaption("Automatic");
+    Button6->SetAccessKey('u');
     Button6->SetTabOrder(3);
 
     RxSlider6->OnChange = Handler(&TForm1::RxSlider6Change);

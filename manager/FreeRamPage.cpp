@@ -71,8 +71,17 @@ void TForm1::CreateFreeRamPage()
     for (vcl::TRxSpinEdit* menu : {RxSpinEdit3, RxSpinEdit4, RxSpinEdit5})
         menu->SetMinValue(1);
 
+    // Fields whose row title stands before another field, or whose unit is run into the next title
+    // ("MB every"): the labels cannot name them, so they are named here, unit included.
+    RxSpinEdit1->SetAccessibleName("Free up (MB)");
+    RxSpinEdit2->SetAccessibleName("Free up every (minutes)");
+    RxSpinEdit3->SetAccessibleName("Pop up menu free ups, first (MB)");
+    RxSpinEdit4->SetAccessibleName("Pop up menu free ups, second (MB)");
+    RxSpinEdit5->SetAccessibleName("Pop up menu free ups, third (MB)");
+
     Place(Button5, "Button5", page, 148, 344, 75, 25);
     Button5->SetCaption("Automatic");
+    Button5->SetAccessKey('u');
     Button5->SetTabOrder(8);
 
     RxSlider1->OnChange = Handler(&TForm1::RxSlider1Change);

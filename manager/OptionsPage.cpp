@@ -32,10 +32,14 @@ void TForm1::CreateOptionsPage()
     Place(Edit1, "Edit1", page, 34, 144, 231, 21);
     Edit1->SetReadOnly(true);
     Edit1->SetTabOrder(3);
+    Edit1->SetAccessibleName("Sound file");
 
     Place(SpeedButton1, "SpeedButton1", page, 266, 144, 23, 22);
     SpeedButton1->SetGlyphXpm(resources::FolderGlyph);
     SpeedButton1->OnClick = Handler(&TForm1::SpeedButton1Click);
+    // Reachable with Tab right after the field, so that a sound can be chosen without a mouse.
+    SpeedButton1->SetTabStop(true);
+    SpeedButton1->SetAccessibleName("Choose the sound file");
 }
 
 void TForm1::CheckBox7Click(vcl::TComponent*)

@@ -66,6 +66,7 @@ void TForm1::CreateSponsorPage()
     Label53->SetFont(link);
     Label53->SetCursor(vcl::crHandPoint);
     Label53->OnClick = Handler(&TForm1::Label53Click);
+    Label53->SetTabStop(true);
 }
 
 void TForm1::Image1Click(vcl::TComponent*)

@@ -123,10 +123,13 @@ void TForm1::CreateWindowControls()
 
     Place(Button2, "Button2", this, 232, 368, 75, 25);
     Button2->SetCaption("Apply");
+    Button2->SetAccessKey('A');
     Button2->SetTabOrder(1);
     Button2->OnClick = Handler(&TForm1::Button2Click);
     Place(Button3, "Button3", this, 312, 368, 75, 25);
     Button3->SetCaption("Cancel");
+    Button3->SetAccessKey('C');
+    Button3->SetCancel(true); // Escape
     Button3->SetTabOrder(2);
     Button3->OnClick = Handler(&TForm1::Button3Click);
 

@@ -218,9 +218,49 @@ class TForm1 : public vcl::TForm {
     void SetDiskCacheSliders();
     void SaveDiskCache();
 
-    // --- The descriptions under the pointer (Descriptions.cpp) ----------------------------------------
-    // The first page's background describes the row under the pointer.
+    // --- The descriptions under the pointer and at the focus (Descriptions.cpp) -----------------------
+    // The first page's background describes the row under the pointer; each described control shows its
+    // own pair, under the pointer and when it receives the keyboard focus.
     void TabSheet1MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void TargetMouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSlider1MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void Label18MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void MinimumMouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSlider2MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void Label31MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void CheckBox6MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void CPUFreeMouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSpinEdit7MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void Label23MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void TimeFreeMouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSpinEdit1MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void Label14MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSpinEdit2MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void Label15MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void PopMenuMouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSpinEdit3MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void Label19MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSpinEdit4MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void Label20MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSpinEdit5MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void Label21MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void TabSheet2MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void CheckBox7MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void CheckBox2MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void CheckBox3MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void CheckBox5MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void CheckBox1MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void TabSheet4MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSlider3MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSlider4MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSlider5MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void TabSheet7MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSlider6MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void RxSlider7MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void TabSheet8MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void CheckBox8MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void CheckBox9MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
+    void CheckBox10MouseMove(vcl::TComponent* Sender, vcl::TShiftState Shift, int X, int Y);
     // Shows one of the description pairs (0 clears both lines).
     void ShowDescription(int pair);
 

@@ -23,6 +23,8 @@ packages=(
     desktop-file-utils appstream
     # the Wayland end-to-end test: a headless compositor, a bar with a tray, screenshots, typing
     sway waybar grim wtype
+    # the accessibility test: the accessibility bus and a client that reads it as a screen reader does
+    at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 
 missing=()

@@ -3,8 +3,11 @@
 
 #include "vcl/Forms.h"
 
+#include <QPainter>
 #include <QProgressBar>
 #include <QProxyStyle>
+#include <QShortcut>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -23,6 +26,22 @@ class NarrowTabs : public QProxyStyle {
         if (metric == PM_TabBarTabHSpace)
             return 12;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    // The focused tab's mark, drawn in the highlight colour two pixels wide: the style's own dotted or
+    // faint frame is easy to miss.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_FrameFocusRect || !painter) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setPen(QPen(option->palette.color(QPalette::Active, QPalette::Highlight), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option->rect).adjusted(-1, 0, 1, 0));
+        painter->restore();
     }
 };
 
@@ -77,6 +96,24 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWid
         if (!m_quiet && OnChange)
             Application->Guard([this] { OnChange(this); });
     });
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages from any control of the window, not only from those
+    // on the pages (the tab widget hears the keys only from inside itself).
+    const auto turn = [this](int by) {
+        const int count = tabs()->count();
+        if (count > 0 && tabs()->isVisible() && tabs()->isEnabled())
+            tabs()->setCurrentIndex((tabs()->currentIndex() + by + count) % count);
+    };
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}) {
+        auto* next = new QShortcut(keys, tabs(), nullptr, nullptr, Qt::WindowShortcut);
+        QObject::connect(next, &QShortcut::activated, Context(), [turn] { turn(+1); });
+    }
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
+        auto* previous = new QShortcut(keys, tabs(), nullptr, nullptr, Qt::WindowShortcut);
+        QObject::connect(previous, &QShortcut::activated, Context(), [turn] { turn(-1); });
+    }
 }
 
 QTabWidget* TPageControl::tabs() const

@@ -151,6 +151,29 @@ void TControl::ApplyFont()
     }
 }
 
+std::string TControl::AccessibleName() const
+{
+    return m_widget ? m_widget->accessibleName().toStdString() : std::string();
+}
+
+void TControl::SetAccessibleName(const std::string& name)
+{
+    m_ownAccessibleName = !name.empty();
+    if (m_widget)
+        m_widget->setAccessibleName(QString::fromStdString(name));
+}
+
+std::string TControl::AccessibleDescription() const
+{
+    return m_widget ? m_widget->accessibleDescription().toStdString() : std::string();
+}
+
+void TControl::SetAccessibleDescription(const std::string& description)
+{
+    if (m_widget)
+        m_widget->setAccessibleDescription(QString::fromStdString(description));
+}
+
 void TControl::SetCursor(TCursor cursor)
 {
     if (!m_widget)
@@ -287,16 +310,41 @@ void TWinControl::SetFocus()
 void TWinControl::collectFocusChain(std::vector<QWidget*>& chain) const
 {
     std::vector<TWinControl*> children;
-    for (TControl* c : m_controls)
+    std::vector<TGraphicControl*> stops;
+    for (TControl* c : m_controls) {
         if (auto* w = dynamic_cast<TWinControl*>(c))
             children.push_back(w);
+        else if (auto* g = dynamic_cast<TGraphicControl*>(c); g && g->TabStop() && g->Widget())
+            stops.push_back(g);
+    }
     std::stable_sort(children.begin(), children.end(),
                      [](const TWinControl* a, const TWinControl* b) { return a->m_tabOrder < b->m_tabOrder; });
+    // Reading order: by row, then from the left.
+    const auto before = [](const TControl* a, const TControl* b) {
+        return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
+    };
+    std::stable_sort(stops.begin(), stops.end(), before);
+    // A graphic tab stop follows the windowed control that stands last before it in reading order (the
+    // browse button after its field); one with none before it comes first.
+    const auto follows = [&](const TGraphicControl* g) -> const TWinControl* {
+        const TWinControl* last = nullptr;
+        for (const TWinControl* w : children)
+            if (before(w, g) && (!last || before(last, w)))
+                last = w;
+        return last;
+    };
+    const auto addStopsAfter = [&](const TWinControl* w) {
+        for (TGraphicControl* g : stops)
+            if (follows(g) == w && g->Widget()->focusPolicy() != Qt::NoFocus)
+                chain.push_back(g->Widget());
+    };
+    addStopsAfter(nullptr);
     for (TWinControl* child : children) {
         QWidget* focus = child->FocusWidget();
         if (focus && child->m_tabStop && focus->focusPolicy() != Qt::NoFocus)
             chain.push_back(focus);
         child->collectFocusChain(chain);
+        addStopsAfter(child);
     }
 }
 
@@ -310,6 +358,8 @@ void TWinControl::ApplyTabOrder()
 
 bool TWinControl::WidgetEvent(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && watched == FocusWidget() && OnEnter)
+        Application->Guard([this] { OnEnter(this); });
     if (event->type() == QEvent::Resize && watched == ClientWidget())
         for (TControl* c : m_controls)
             c->UpdateAlign();
@@ -321,6 +371,13 @@ bool TWinControl::WidgetEvent(QObject* watched, QEvent* event)
 TGraphicControl::TGraphicControl(TComponent* AOwner, QWidget* widget) : TControl(AOwner, widget)
 {
     widget->setFocusPolicy(Qt::NoFocus);
+}
+
+void TGraphicControl::SetTabStop(bool stop)
+{
+    m_tabStop = stop;
+    if (Widget())
+        Widget()->setFocusPolicy(stop ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 } // namespace vcl

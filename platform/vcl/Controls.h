@@ -78,6 +78,14 @@ class TControl : public TComponent {
     // the control beneath it, whether or not this handler is set.
     TMouseMoveEvent OnMouseMove;
 
+    // What assistive technology (a screen reader) announces for the control. A name set here wins
+    // over the one a label gives (see nameControlsByLabels); an empty name gives that back to labels.
+    std::string AccessibleName() const;
+    void SetAccessibleName(const std::string& name);
+    bool HasOwnAccessibleName() const { return m_ownAccessibleName; }
+    std::string AccessibleDescription() const;
+    void SetAccessibleDescription(const std::string& description);
+
   protected:
     // `widget` becomes the control's; it is freed with the control (or with its parent widget).
     TControl(TComponent* AOwner, QWidget* widget);
@@ -109,6 +117,7 @@ class TControl : public TComponent {
     bool m_visible = true;
     bool m_enabled = true;
     bool m_ownFont = false;
+    bool m_ownAccessibleName = false;
     TFont m_font;
 };
 
@@ -128,6 +137,9 @@ class TWinControl : public TControl {
 
     bool Focused() const;
     void SetFocus();
+
+    // The control has just received the keyboard focus (by Tab, a click or the program).
+    TNotifyEvent OnEnter;
 
     // Chains the keyboard focus through this control's children (and theirs, depth first) in their
     // tab order. The form does this once its controls are made.
@@ -157,11 +169,19 @@ class TWinControl : public TControl {
     bool m_tabStop = true;
 };
 
-// A control without a window of its own (a label, an image): it never takes the focus, and it lies
-// beneath every windowed control of its parent.
+// A control without a window of its own (a label, an image): it lies beneath every windowed control
+// of its parent and takes no focus, unless it is made a tab stop (a link, a small button), which Tab
+// then visits after the windowed control that stands before it in reading order.
 class TGraphicControl : public TControl {
+  public:
+    bool TabStop() const { return m_tabStop; }
+    virtual void SetTabStop(bool stop);
+
   protected:
     TGraphicControl(TComponent* AOwner, QWidget* widget);
+
+  private:
+    bool m_tabStop = false;
 };
 
 } // namespace vcl

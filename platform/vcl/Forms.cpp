@@ -3,6 +3,7 @@
 #include "Machine.h"
 #include "services/Dialogs.h"
 #include "services/WindowList.h"
+#include "vcl/StdCtrls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -371,6 +372,7 @@ void TForm::Close()
 
 void TForm::DoCreate()
 {
+    nameControlsByLabels(this);
     ApplyTabOrder();
     if (OnCreate)
         Application->Guard([this] { OnCreate(this); });

@@ -2,6 +2,7 @@
 // QLineEdit with two arrow buttons inside its right edge; TRxLabel on a QLabel that paints a shadow.
 #include "vcl/RxCtrls.h"
 
+#include "vcl/Accessible.h"
 #include "vcl/Forms.h"
 
 #include <QApplication>
@@ -26,9 +27,9 @@ namespace vcl {
 
 // --- TRxSlider -------------------------------------------------------------------------------------
 
-class TRxSlider::Widget_ : public QSlider {
+class TRxSlider::Widget_ : public accessible::FigureSlider {
   public:
-    explicit Widget_(TRxSlider* owner) : QSlider(Qt::Horizontal), m_owner(owner)
+    explicit Widget_(TRxSlider* owner) : m_owner(owner)
     {
         m_repeat.setSingleShot(true);
         QObject::connect(&m_repeat, &QTimer::timeout, this, [this] { repeatStep(); });
@@ -100,6 +101,19 @@ class TRxSlider::Widget_ : public QSlider {
 
     void wheelEvent(QWheelEvent* e) override { e->ignore(); }
 
+    // The style's own mark of the focus on a slider is faint; a frame in the highlight colour round
+    // the whole control shows at a glance which slider the arrow keys move.
+    void paintEvent(QPaintEvent* e) override
+    {
+        QSlider::paintEvent(e);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+
     void resizeEvent(QResizeEvent* e) override
     {
         QSlider::resizeEvent(e);
@@ -135,7 +149,7 @@ class TRxSlider::Widget_ : public QSlider {
     int m_direction = 0;
 };
 
-TRxSlider::TRxSlider(TComponent* AOwner) : TWinControl(AOwner, new Widget_(this))
+TRxSlider::TRxSlider(TComponent* AOwner) : TWinControl(AOwner, (accessible::install(), new Widget_(this)))
 {
     slider()->setRange(0, 10);
     slider()->setValue(0);
@@ -196,6 +210,19 @@ void TRxSlider::SetMaxValue(int v)
 void TRxSlider::SetValue(int v)
 {
     programChange([&] { slider()->setValue(std::clamp(v, slider()->minimum(), slider()->maximum())); });
+}
+
+void TRxSlider::SetFigure(TLabel* label, double unit)
+{
+    if (!Widget())
+        return;
+    slider()->figureLabel = label && label->Widget() ? static_cast<QLabel*>(label->Widget()) : nullptr;
+    slider()->unit = unit;
+}
+
+bool TRxSlider::HasFigure() const
+{
+    return Widget() && slider()->figureLabel;
 }
 
 void TRxSlider::SetIncrement(int v)
@@ -313,6 +340,7 @@ class TRxSpinEdit::Edit_ : public QLineEdit {
         b->setAutoRepeatDelay(400);
         b->setAutoRepeatInterval(80);
         b->setCursor(Qt::ArrowCursor);
+        b->setAccessibleName(direction > 0 ? "Increase" : "Decrease");
         // The buttons hand the focus to the field, as pressing them does on the platform.
         QObject::connect(b, &QToolButton::pressed, this, [this] { setFocus(Qt::MouseFocusReason); });
         QObject::connect(b, &QToolButton::clicked, this, [this, direction] {

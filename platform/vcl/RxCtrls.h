@@ -30,6 +30,13 @@ class TRxSlider : public TWinControl {
 
     TNotifyEvent OnChange;
 
+    // The label that shows the figure a position stands for (Target's "6026 MB", a cache's entries):
+    // assistive technology announces its text as the slider's value. Each position is `unit` of the
+    // figure. A slider with a figure label right after it on its row gets it when the form is made
+    // (unit 1); one whose figure sits elsewhere is given it here.
+    void SetFigure(TLabel* label, double unit);
+    bool HasFigure() const;
+
     // Where one step from `value` lands (before the range is applied); `direction` is -1 or +1.
     static int StepFrom(int value, int increment, int direction);
 

@@ -1,19 +1,27 @@
 // Standard controls on QLabel, QGroupBox, QPushButton, QCheckBox, QComboBox and QLineEdit.
 #include "vcl/StdCtrls.h"
 
+#include "vcl/Accessible.h"
+#include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/RxCtrls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionFrame>
+
+#include <algorithm>
+#include <cctype>
 
 namespace vcl {
 
@@ -103,16 +111,156 @@ void TLabel::adjustSize()
     SetBounds(Left(), Top(), fm.horizontalAdvance(qs(m_caption)) + m_extent, fm.height() + m_extent);
 }
 
+void TLabel::SetTabStop(bool stop)
+{
+    TGraphicControl::SetTabStop(stop);
+    if (Widget())
+        accessible::markLink(label(), stop);
+}
+
 bool TLabel::WidgetEvent(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FontChange)
         adjustSize();
+    if (watched == Widget() && TabStop()) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (!m_highlighted) {
+                m_unfocusedPalette = label()->palette();
+                QPalette p = m_unfocusedPalette;
+                p.setColor(QPalette::Window, p.color(QPalette::Active, QPalette::Highlight));
+                p.setColor(QPalette::WindowText, p.color(QPalette::Active, QPalette::HighlightedText));
+                label()->setAutoFillBackground(true);
+                label()->setPalette(p);
+                m_highlighted = true;
+            }
+            break;
+        case QEvent::FocusOut:
+            if (m_highlighted) {
+                m_highlighted = false;
+                label()->setAutoFillBackground(false);
+                label()->setPalette(m_unfocusedPalette);
+            }
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool press = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+            if (press && OnClick && Enabled()) {
+                Application->Guard([&] { OnClick(this); });
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease && OnClick && Enabled()) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton && Widget()->rect().contains(me->position().toPoint()))
             Application->Guard([&] { OnClick(this); });
     }
     return TGraphicControl::WidgetEvent(watched, event);
+}
+
+// --- Labels naming controls ----------------------------------------------------------------------
+
+namespace {
+
+// "Target Free RAM    :" names "Target Free RAM"; "% " is the unit "%".
+std::string nameFromCaption(const std::string& caption)
+{
+    std::size_t end = caption.size();
+    while (end > 0 && (caption[end - 1] == ' ' || caption[end - 1] == ':'))
+        --end;
+    std::size_t begin = 0;
+    while (begin < end && caption[begin] == ' ')
+        ++begin;
+    return caption.substr(begin, end - begin);
+}
+
+bool sameRow(const TControl* a, const TControl* b)
+{
+    return a->Top() < b->Top() + b->Height() && b->Top() < a->Top() + a->Height();
+}
+
+// Where a label's text ends: a row title may reach beneath the fields of its row, its words do not.
+int textRight(const TLabel* label)
+{
+    const QFontMetrics fm(label->Widget()->font());
+    return label->Left() + std::min(label->Width(), fm.horizontalAdvance(qs(label->Caption())));
+}
+
+} // namespace
+
+void nameControlsByLabels(TWinControl* parent)
+{
+    std::vector<TLabel*> labels;
+    std::vector<TWinControl*> controls;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (auto* label = dynamic_cast<TLabel*>(c);
+            label && label->Widget() && !label->TabStop() && !nameFromCaption(label->Caption()).empty())
+            labels.push_back(label);
+        else if (auto* w = dynamic_cast<TWinControl*>(c); w && w->Widget())
+            controls.push_back(w);
+    }
+    // A label just after a control on its row (within a few pixels) is that control's unit.
+    const auto unitOf = [&](const TWinControl* w) -> TLabel* {
+        for (TLabel* l : labels)
+            if (sameRow(l, w) && l->Left() >= w->Left() + w->Width() - 2 &&
+                l->Left() <= w->Left() + w->Width() + 12)
+                return l;
+        return nullptr;
+    };
+    const auto isUnit = [&](const TLabel* l) {
+        return std::any_of(controls.begin(), controls.end(), [&](const TWinControl* w) { return unitOf(w) == l; });
+    };
+    const auto focusable = [](TWinControl* w) {
+        return w->TabStop() && w->Widget()->focusPolicy() != Qt::NoFocus;
+    };
+
+    for (TWinControl* w : controls) {
+        nameControlsByLabels(w);
+        // A bar takes no focus, but a screen reader's review of the window reads it.
+        if (!focusable(w) && !dynamic_cast<TProgressBar*>(w))
+            continue;
+        TLabel* unit = unitOf(w);
+        auto* slider = dynamic_cast<TRxSlider*>(w);
+        if (slider && unit && !slider->HasFigure())
+            slider->SetFigure(unit, 1);
+        if (w->HasOwnAccessibleName())
+            continue;
+
+        // Left of it on its row, nothing between; else just above it, over its width.
+        TLabel* title = nullptr;
+        for (TLabel* l : labels) {
+            if (isUnit(l) || !sameRow(l, w) || textRight(l) > w->Left() + 2)
+                continue;
+            const bool between = std::any_of(controls.begin(), controls.end(), [&](const TWinControl* c) {
+                return c != w && sameRow(c, w) && c->Left() >= textRight(l) && c->Left() + c->Width() <= w->Left();
+            });
+            if (!between && (!title || textRight(l) > textRight(title)))
+                title = l;
+        }
+        if (!title) {
+            for (TLabel* l : labels) {
+                const int gap = w->Top() - (l->Top() + l->Height());
+                const bool over = l->Left() < w->Left() + w->Width() && textRight(l) > w->Left();
+                if (isUnit(l) || gap < -2 || gap > 12 || !over)
+                    continue;
+                if (!title || l->Top() > title->Top() || (l->Top() == title->Top() && l->Left() < title->Left()))
+                    title = l;
+            }
+        }
+        if (!title)
+            continue;
+        static_cast<QLabel*>(title->Widget())->setBuddy(w->Widget());
+        std::string name = nameFromCaption(title->Caption());
+        if (unit && !slider)
+            name += " (" + nameFromCaption(unit->Caption()) + ")";
+        w->Widget()->setAccessibleName(qs(name));
+    }
 }
 
 // --- TGroupBox -------------------------------------------------------------------------------------
@@ -154,13 +302,57 @@ QPushButton* TButton::button() const
 
 std::string TButton::Caption() const
 {
-    return Widget() ? button()->text().toStdString() : std::string();
+    return m_caption;
 }
 
 void TButton::SetCaption(const std::string& caption)
 {
-    if (Widget())
-        button()->setText(qs(caption));
+    m_caption = caption;
+    showCaption();
+}
+
+void TButton::SetAccessKey(char letter)
+{
+    m_accessKey = letter;
+    showCaption();
+}
+
+// Qt marks the access key with "&" before its letter, and shows a "&" of the caption doubled.
+void TButton::showCaption()
+{
+    if (!Widget())
+        return;
+    std::string shown;
+    bool marked = m_accessKey == 0;
+    for (char c : m_caption) {
+        if (!marked &&
+            std::tolower(static_cast<unsigned char>(c)) == std::tolower(static_cast<unsigned char>(m_accessKey))) {
+            shown += '&';
+            marked = true;
+        }
+        shown += c;
+        if (c == '&')
+            shown += '&';
+    }
+    button()->setText(qs(shown));
+}
+
+void TButton::SetCancel(bool cancel)
+{
+    if (!Widget() || cancel == Cancel())
+        return;
+    if (!cancel) {
+        delete m_cancel;
+        m_cancel = nullptr;
+        return;
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), button(), nullptr, nullptr, Qt::WindowShortcut);
+    m_cancel = escape;
+    // click() does nothing on a disabled button; a hidden one (on another page) is not there to press.
+    QObject::connect(escape, &QShortcut::activated, Context(), [this] {
+        if (button()->isVisible())
+            button()->click();
+    });
 }
 
 void TButton::Click()
@@ -236,8 +428,9 @@ void TCheckBox::click()
 
 // --- TComboBox -------------------------------------------------------------------------------------
 
-TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, new QComboBox)
+TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, (accessible::install(), new QComboBox))
 {
+    accessible::markList(combo());
     combo()->setEditable(false);
     combo()->setFocusPolicy(Qt::StrongFocus);
     // `activated` comes only from the user's choice, also when the same item is chosen again.

@@ -29,6 +29,10 @@ class TLabel : public TGraphicControl {
 
     TNotifyEvent OnClick;
 
+    // A label with OnClick made a tab stop is a link: Tab reaches it, its text turns to the highlight
+    // colours while it has the focus, Return or Space clicks it, and it is announced as a link.
+    void SetTabStop(bool stop) override;
+
   protected:
     // For labels that draw themselves: `label` becomes the control's widget.
     TLabel(TComponent* AOwner, QLabel* widget);
@@ -42,7 +46,17 @@ class TLabel : public TGraphicControl {
   private:
     std::string m_caption;
     bool m_autoSize = true;
+    QPalette m_unfocusedPalette; // the colours to go back to when the focus leaves
+    bool m_highlighted = false;
 };
+
+// Ties every label of `parent`'s controls (and their children's) to the windowed control it names, for
+// assistive technology; the form does this once its controls are made. Controls that take the focus
+// are named, and progress bars. A label names a control when it stands left of it on its row with no
+// other control between them, or else just above it over its width. A label right after a control on
+// its row is that control's unit: it names nothing, a slider takes it as its figure, and a field's name
+// ends with it ("Pop up menu free ups (MB)"). A control whose name the program set keeps it.
+void nameControlsByLabels(TWinControl* parent);
 
 // A framed box with a caption; the controls placed on it are positioned from its top left corner.
 class TGroupBox : public TWinControl {
@@ -58,6 +72,13 @@ class TButton : public TWinControl {
     std::string Caption() const;
     void SetCaption(const std::string& caption);
 
+    // The caption's letter that Alt with it clicks the button, shown underlined; the caption's text
+    // stays as it is. 0 takes the key away.
+    void SetAccessKey(char letter);
+    // A cancel button is clicked by Escape anywhere in its window while it is showing and enabled.
+    void SetCancel(bool cancel);
+    bool Cancel() const { return m_cancel != nullptr; }
+
     // A user's click runs OnClick under the application's guard; Click() runs it directly, so an
     // error reaches the caller.
     void Click();
@@ -65,6 +86,11 @@ class TButton : public TWinControl {
 
   private:
     QPushButton* button() const;
+    void showCaption();
+
+    std::string m_caption;
+    char m_accessKey = 0;
+    QObject* m_cancel = nullptr; // the Escape shortcut, a child of the button
 };
 
 // OnClick runs whenever the state changes, whether the user clicked or the program set Checked;

@@ -43,7 +43,7 @@ TEST_F(ManagerTest, TheFileChooserChangesThePathOnlyWhenAFileIsChosen)
     auto form = open();
     const std::string before = form->Edit1->Text();
     auto* browse = widget<QToolButton>(*form, "SpeedButton1");
-    EXPECT_EQ(browse->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(browse->focusPolicy(), Qt::StrongFocus) << "Tab reaches it, so a sound is chosen without a mouse";
 
     browse->click(); // cancelled
     ASSERT_EQ(machine.dialogs.shown.size(), 1u);

@@ -90,7 +90,8 @@ TEST_F(ManagerTest, TheSystemPagesControlsStandWhereTheyWereLaidOut)
             EXPECT_EQ(g.height(), r.height);
             break;
         case Button:
-            EXPECT_EQ(static_cast<QAbstractButton*>(w)->text().toStdString(), r.caption);
+            // The caption as laid out; the "&" before a letter only underlines its access key.
+            EXPECT_EQ(static_cast<QAbstractButton*>(w)->text().remove('&').toStdString(), r.caption);
             [[fallthrough]];
         default:
             EXPECT_EQ(g.width(), r.width);
