@@ -263,13 +263,13 @@ void checkReads(Setup& s, unsigned switches, const std::string& section, const s
     const std::string read = ini.ReadString(section, key, value);
     FUZZ_CHECK(read.size() < 2048, "ReadString past its buffer");
     ini.ReadInteger(section, key, 7);
-    // The framework passes the section as a C string, and each listed name ends at a NUL; the key is
-    // compared whole.
+    // The framework passes the section as a C string, and each listed name ends at a NUL (a name that
+    // is empty there, a NUL first, is left out of the list); the key is compared whole.
     auto cut = [](std::string_view text) { return text.substr(0, text.find('\0')); };
     if (!trim(cut(section)).empty()) {
         bool listed = false;
         for (const std::string& name : s.files.names(s.file, std::string(cut(section))))
-            listed |= iequals(cut(name), key);
+            listed |= !cut(name).empty() && iequals(cut(name), key);
         FUZZ_CHECK(ini.ValueExists(section, key) == listed, "ValueExists disagrees with the key list");
     }
 }
