@@ -1,10 +1,11 @@
-// The INI reader and writer on a real file. A write must change only what it was asked to: after it
+// The INI reader and writer, on a real file (ini) or on the file's bytes in memory (initext: the same
+// parser and writer without the file system, so a run reaches millions of inputs). A write must change only what it was asked to: after it
 // the file reads as before but for the one key (or section) written, no section or key is planted,
 // and the bytes outside the value or the lines added or removed are the same. A refused write changes
 // no byte. Reads through the profile functions and the framework's TIniFile stay inside the caller's
 // buffer (AddressSanitizer sees a buffer of exactly the size given).
 //
-// Input: one byte choosing the operation, one byte of buffer size and switches, then the fields
+// Both read the same inputs: one byte choosing the operation, one byte of buffer size and switches, then the fields
 // section, key, value and the file's content, separated by 0x1E.
 #include "FuzzSupport.h"
 
@@ -121,8 +122,46 @@ bool changesOneValueOrInserts(std::string_view before, std::string_view after)
     return was.find('\n') == std::string_view::npos && now.find('\n') == std::string_view::npos;
 }
 
+#ifdef INI_IN_MEMORY
+// One INI file held in memory, read and edited by the host's own parser and writer.
+class MemoryProfileFiles : public platform::ProfileFiles {
+public:
+    std::string text;
+
+    std::optional<std::string> readString(const fs::path&, std::string_view section, std::string_view key) override
+    {
+        return platform::host::ini_text::readString(text, section, key);
+    }
+    std::vector<std::string> names(const fs::path&, std::string_view section) override
+    {
+        return platform::host::ini_text::names(text, section);
+    }
+    bool writeString(const fs::path&, std::string_view section, std::string_view key,
+                     const std::optional<std::string>& value) override
+    {
+        if (!platform::host::ini_text::writable(section, key, value))
+            return false;
+        platform::host::ini_text::write(text, section, key, value);
+        return true;
+    }
+    bool removeSection(const fs::path&, std::string_view section) override
+    {
+        platform::host::ini_text::removeSection(text, section);
+        return true;
+    }
+};
+#endif
+
 struct Setup {
+#ifdef INI_IN_MEMORY
+    MemoryProfileFiles files;
+    void put(const std::string& content) { files.text = content; }
+    std::string content() const { return files.text; }
+#else
     platform::host::HostProfileFiles files;
+    void put(const std::string& content) { fuzz::writeFile(file, content); }
+    std::string content() const { return fuzz::readFile(file); }
+#endif
     fs::path file;
     Setup()
     {
@@ -147,7 +186,7 @@ void checkWrite(Setup& s, int op, const std::string& section, const std::string&
         ok = s.files.writeString(s.file, section, key, std::nullopt);
     else
         ok = s.files.removeSection(s.file, section);
-    const std::string after = fuzz::readFile(s.file);
+    const std::string after = s.content();
     if (!ok) {
         FUZZ_CHECK(after == content, "a refused write changed the file");
         return;
@@ -224,13 +263,13 @@ void checkReads(Setup& s, unsigned switches, const std::string& section, const s
     const std::string read = ini.ReadString(section, key, value);
     FUZZ_CHECK(read.size() < 2048, "ReadString past its buffer");
     ini.ReadInteger(section, key, 7);
-    // The framework passes the section as a C string, and each listed name ends at a NUL; the key is
-    // compared whole.
+    // The framework passes the section as a C string, and each listed name ends at a NUL (a name that
+    // is empty there, a NUL first, is left out of the list); the key is compared whole.
     auto cut = [](std::string_view text) { return text.substr(0, text.find('\0')); };
     if (!trim(cut(section)).empty()) {
         bool listed = false;
         for (const std::string& name : s.files.names(s.file, std::string(cut(section))))
-            listed |= iequals(cut(name), key);
+            listed |= !cut(name).empty() && iequals(cut(name), key);
         FUZZ_CHECK(ini.ValueExists(section, key) == listed, "ValueExists disagrees with the key list");
     }
 }
@@ -245,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int op = data[0] % 4;
     const unsigned switches = data[1];
     const std::vector<std::string> f = fuzz::fields(data + 2, size - 2, 4);
-    fuzz::writeFile(s.file, f[3]);
+    s.put(f[3]);
     if (op == 3)
         checkReads(s, switches, f[0], f[1], f[2]);
     else

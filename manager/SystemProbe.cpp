@@ -119,14 +119,25 @@ void TProcess::Refresh()
 {
     using SnapshotProc = HANDLE (*)(DWORD, DWORD);
     using CountProc = BOOL (*)(HANDLE, LPDWORD);
+    using WalkProc = BOOL (*)(HANDLE, LPPROCESSENTRY32);
     const auto createSnapshot = kernelExport<SnapshotProc>("CreateToolhelp32Snapshot");
     const auto countProcesses = kernelExport<CountProc>("Toolhelp32CountProcesses");
 
     DWORD total = 0;
     const HANDLE snapshot = createSnapshot ? createSnapshot(TH32CS_SNAPPROCESS, 0) : nullptr;
     if (snapshot && snapshot != INVALID_HANDLE_VALUE) {
-        if (countProcesses)
+        if (countProcesses) {
             countProcesses(snapshot, &total);
+        } else {
+            // A kernel32 without the count: the snapshot's records walked one by one.
+            const auto first = kernelExport<WalkProc>("Process32First");
+            const auto next = kernelExport<WalkProc>("Process32Next");
+            PROCESSENTRY32 entry{};
+            entry.dwSize = sizeof entry;
+            if (first && next)
+                for (BOOL more = first(snapshot, &entry); more; more = next(snapshot, &entry))
+                    ++total;
+        }
         CloseHandle(snapshot);
     }
     ProcessTotal = static_cast<LONG>(total);

@@ -151,19 +151,27 @@ bool createFolder(const fs::path& dir, std::string& error)
     return true;
 }
 
+// A folder or file of the prefix that is another user's is refused: its owner could change the
+// machine under us. `what` names it ("The folder", "The settings store").
+bool ownedByUser(const std::string& what, const fs::path& path, const struct stat& st, std::string& error)
+{
+    if (st.st_uid == ::geteuid())
+        return true;
+    error = what + " " + path.string() + " belongs to another user (uid " + std::to_string(st.st_uid) +
+            "); the programs keep their settings only in a folder of your own (set PELMORA_PREFIX to one)";
+    return false;
+}
+
 // A folder of the prefix, private to its user: made with mode 0700, or, when it is there already and
 // the user's own, tightened to 0700 (the settings and SYSTEM.INI are nobody else's to read or
-// change). A folder of another user is refused: its owner could change the machine under us.
+// change). A folder of another user is refused.
 bool makePrivateFolder(const fs::path& dir, std::string& error)
 {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return createFolder(dir, error);
-    if (st.st_uid != ::geteuid()) {
-        error = "The folder " + dir.string() + " belongs to another user (uid " + std::to_string(st.st_uid) +
-                "); the programs keep their settings only in a folder of your own (set PELMORA_PREFIX to one)";
+    if (!ownedByUser("The folder", dir, st, error))
         return false;
-    }
     if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
         error = "The folder " + dir.string() + " cannot be made private: " + std::strerror(errno);
         return false;
@@ -299,6 +307,21 @@ bool Prefix::ensure(std::string& error) const
     if (!makePrivateFolder(windows, error))
         return false;
     return provisionSystemIni(windows, error);
+}
+
+bool Prefix::isUsersOwn(std::string& error) const
+{
+    std::vector<fs::path> folders{m_root, driveC(), runDir(), windowsDir()};
+    if (auto existing = findEntry(driveC(), kWindowsFolder))
+        folders.back() = driveC() / *existing;
+    struct stat st;
+    for (const fs::path& dir : folders) {
+        if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !ownedByUser("The folder", dir, st, error))
+            return false;
+    }
+    // The file the store's link leads to, when it is one: that is the file written and read.
+    const fs::path store = registryFile();
+    return ::stat(store.c_str(), &st) != 0 || ownedByUser("The settings store", store, st, error);
 }
 
 // Host paths in Windows form:

@@ -576,15 +576,13 @@ bool rewrite(const fs::path& file, const Edit& edit)
 
 }  // namespace
 
-std::optional<std::string> HostProfileFiles::readString(const fs::path& file, std::string_view section,
-                                                        std::string_view key)
+namespace ini_text {
+
+std::optional<std::string> readString(std::string_view text, std::string_view section, std::string_view key)
 {
-    const std::optional<std::string> data = readFile(file);
-    if (!data)
-        return std::nullopt;
     section = trim(section);
     key = trim(key);
-    Scanner scan(*data);
+    Scanner scan(text);
     Line line;
     bool inside = false, seen = false;
     while (scan.next(line, inside)) {
@@ -597,17 +595,14 @@ std::optional<std::string> HostProfileFiles::readString(const fs::path& file, st
             continue;
         }
         if (inside && line.kind == Line::Key && iequals(line.name, key))
-            return data->substr(line.valueBegin, line.valueEnd - line.valueBegin);
+            return std::string(text.substr(line.valueBegin, line.valueEnd - line.valueBegin));
     }
     return std::nullopt;
 }
 
-std::vector<std::string> HostProfileFiles::names(const fs::path& file, std::string_view section)
+std::vector<std::string> names(std::string_view text, std::string_view section)
 {
     std::vector<std::string> out;
-    const std::optional<std::string> data = readFile(file);
-    if (!data)
-        return out;
     section = trim(section);
     const bool sections = section.empty();
     auto add = [&out](std::string_view name) {
@@ -617,7 +612,7 @@ std::vector<std::string> HostProfileFiles::names(const fs::path& file, std::stri
         }
         out.emplace_back(name);
     };
-    Scanner scan(*data);
+    Scanner scan(text);
     Line line;
     bool inside = false, seen = false;
     while (scan.next(line)) {
@@ -638,29 +633,63 @@ std::vector<std::string> HostProfileFiles::names(const fs::path& file, std::stri
     return out;
 }
 
-bool HostProfileFiles::writeString(const fs::path& file, std::string_view section, std::string_view key,
-                                   const std::optional<std::string>& value)
+bool writable(std::string_view section, std::string_view key, const std::optional<std::string>& value)
 {
     section = trim(section);
     key = trim(key);
     // A key that a read would take for something else (a section, a comment, another key) is refused
     // too: "[boot" would open a section of its own in the middle of this one.
-    if (key.empty() || key.front() == '[' || key.front() == ';' || key.find('=') != std::string_view::npos ||
-        hasLineBreak(section) || hasLineBreak(key) || (value && hasLineBreak(*value))) {
+    return !(key.empty() || key.front() == '[' || key.front() == ';' || key.find('=') != std::string_view::npos ||
+             hasLineBreak(section) || hasLineBreak(key) || (value && hasLineBreak(*value)));
+}
+
+bool write(std::string& text, std::string_view section, std::string_view key, const std::optional<std::string>& value)
+{
+    section = trim(section);
+    key = trim(key);
+    if (!value)
+        return removeKey(text, section, key);
+    // Blanks around a value would be trimmed away by every read; store what a read gives back.
+    return setKey(text, section, key, trim(*value));
+}
+
+bool removeSection(std::string& text, std::string_view section)
+{
+    return removeSections(text, trim(section));
+}
+
+}  // namespace ini_text
+
+std::optional<std::string> HostProfileFiles::readString(const fs::path& file, std::string_view section,
+                                                        std::string_view key)
+{
+    const std::optional<std::string> data = readFile(file);
+    if (!data)
+        return std::nullopt;
+    return ini_text::readString(*data, section, key);
+}
+
+std::vector<std::string> HostProfileFiles::names(const fs::path& file, std::string_view section)
+{
+    const std::optional<std::string> data = readFile(file);
+    if (!data)
+        return {};
+    return ini_text::names(*data, section);
+}
+
+bool HostProfileFiles::writeString(const fs::path& file, std::string_view section, std::string_view key,
+                                   const std::optional<std::string>& value)
+{
+    if (!ini_text::writable(section, key, value)) {
         errno = EINVAL;
         return false;
     }
-    if (!value)
-        return rewrite(file, [&](std::string& text) { return removeKey(text, section, key); });
-    // Blanks around a value would be trimmed away by every read; store what a read gives back.
-    const std::string_view stored = trim(*value);
-    return rewrite(file, [&](std::string& text) { return setKey(text, section, key, stored); });
+    return rewrite(file, [&](std::string& text) { return ini_text::write(text, section, key, value); });
 }
 
 bool HostProfileFiles::removeSection(const fs::path& file, std::string_view section)
 {
-    section = trim(section);
-    return rewrite(file, [&](std::string& text) { return removeSections(text, section); });
+    return rewrite(file, [&](std::string& text) { return ini_text::removeSection(text, section); });
 }
 
 }  // namespace platform::host

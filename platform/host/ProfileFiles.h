@@ -24,4 +24,15 @@ public:
     bool removeSection(const std::filesystem::path& file, std::string_view section) override;
 };
 
+// The same rules on a file's bytes held in memory: what the reads above find in `text`, and the edit
+// the writes make to it (true when a byte changed). `writable` is false for what a write refuses.
+namespace ini_text {
+std::optional<std::string> readString(std::string_view text, std::string_view section, std::string_view key);
+std::vector<std::string> names(std::string_view text, std::string_view section);
+bool writable(std::string_view section, std::string_view key, const std::optional<std::string>& value);
+bool write(std::string& text, std::string_view section, std::string_view key,
+           const std::optional<std::string>& value);
+bool removeSection(std::string& text, std::string_view section);
+}  // namespace ini_text
+
 }  // namespace platform::host

@@ -462,10 +462,16 @@ int SqliteRegistry::lookupValue(KeyId key, std::string_view lname, RegValue& val
 
 // Sets the watch that lets reads be answered from memory. The WAL is there from the opening on (the
 // journal mode was read) and stays while this connection is open; a file that cannot be watched leaves
-// every read to the database.
+// every read to the database. The files watched are the ones SQLite opened, as it names them: through
+// a symbolic link it uses the WAL beside the link's target, and a stray "-wal" beside the link is
+// written by nobody.
 void SqliteRegistry::watchWrites()
 {
-    m_watch = WriteWatch::open({m_file, m_file.string() + "-wal"});
+    const char* database = sqlite3_db_filename(m_db, "main");
+    const char* wal = database && *database ? sqlite3_filename_wal(database) : nullptr;
+    if (!wal || !*wal)
+        return;
+    m_watch = WriteWatch::open({database, wal});
 }
 
 // Whether this call may answer from memory and keep what it reads: the watch is set, no transaction

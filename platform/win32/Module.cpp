@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -40,6 +42,20 @@ const Export kExports[] = {
     {0, "CloseHandle", farproc(&CloseHandle)},
 };
 
+std::vector<std::string>& missingExports()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+bool missing(const char* name)
+{
+    for (const std::string& m : missingExports())
+        if (m == name)
+            return true;
+    return false;
+}
+
 bool isOrdinal(LPCSTR p)
 {
     return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0;
@@ -67,7 +83,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
         for (const Export& e : kExports) {
             if (byOrdinal ? (e.ordinal != 0 && e.ordinal == ordinal)
                           : (e.name && std::strcmp(e.name, lpProcName) == 0)) {
-                result = e.proc;
+                result = e.name && missing(e.name) ? nullptr : e.proc;
                 break;
             }
         }
@@ -81,4 +97,9 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
                     trace::ptr(reinterpret_cast<const void*>(result)));
     }
     return result;
+}
+
+void platform::setMissingExports(std::vector<std::string> names)
+{
+    missingExports() = std::move(names);
 }

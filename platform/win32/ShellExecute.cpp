@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <strings.h>
@@ -34,10 +35,80 @@ bool isAddress(std::string_view target)
     return true;
 }
 
+// The scheme of an address, in lower case.
+std::string schemeOf(std::string_view address)
+{
+    std::string scheme(address.substr(0, address.find(':')));
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The document a "file:" address names: "file:///home/me/a%20b.txt", "file://localhost/home/me/x",
+// "file:/home/me/x", or with a drive, "file:///C:/notes/x.txt". Nothing for another machine's file, a
+// relative path, a broken or NUL escape; the query and fragment are no part of the file's name.
+std::optional<fs::path> fileOf(std::string_view address)
+{
+    std::string_view rest = address.substr(address.find(':') + 1);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos)
+            return std::nullopt;
+        const std::string host = schemeOf(std::string(rest.substr(0, slash)) + ":");
+        if (!host.empty() && host != "localhost")
+            return std::nullopt;
+        rest.remove_prefix(slash);
+    }
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        const int high = i + 2 < rest.size() ? hexDigit(rest[i + 1]) : -1;
+        const int low = high >= 0 ? hexDigit(rest[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0))
+            return std::nullopt;
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    if (path.empty() || path.front() != '/')
+        return std::nullopt;
+    // "/C:/notes/x.txt": a path in Windows form, on one of the machine's drives.
+    if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[1])) && path[2] == ':')
+        return platform::currentPrefix().toHostPath(path.substr(1));
+    return fs::path(path);
+}
+
 bool isProgram(const fs::path& path)
 {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
+}
+
+// A document for the opener: its absolute host path, or the refusal (no such document; a program,
+// which is started, not opened).
+UINT documentArgument(const std::optional<fs::path>& host, std::string& argument)
+{
+    std::error_code ec;
+    if (!host || !fs::exists(*host, ec))
+        return ERROR_FILE_NOT_FOUND;
+    if (isProgram(*host))
+        return SE_ERR_NOASSOC;
+    argument = fs::absolute(*host, ec).lexically_normal().string();
+    if (argument.empty() || argument.front() != '/')
+        return ERROR_FILE_NOT_FOUND;
+    return 0;
 }
 
 // The opener from PATH. An empty or relative entry would look in the current folder, where anyone
@@ -68,17 +139,20 @@ UINT open(const char* verb, const char* file)
         return ERROR_FILE_NOT_FOUND;
     std::string argument;
     if (isAddress(file)) {
-        argument = file;
-    } else {
-        const auto host = platform::currentPrefix().toHostPath(file);
-        std::error_code ec;
-        if (!host || !fs::exists(*host, ec))
-            return ERROR_FILE_NOT_FOUND;
-        if (isProgram(*host))
+        // Only the schemes the system's own links use: another scheme may name a handler that runs
+        // things (a terminal, a package installer, a remote share).
+        const std::string scheme = schemeOf(file);
+        if (scheme == "file") {
+            // A file link is a document like any other, and a program is refused as one.
+            if (const UINT refused = documentArgument(fileOf(file), argument))
+                return refused;
+        } else if (scheme == "http" || scheme == "https" || scheme == "mailto") {
+            argument = file;
+        } else {
             return SE_ERR_NOASSOC;
-        argument = fs::absolute(*host, ec).lexically_normal().string();
-        if (argument.empty() || argument.front() != '/')
-            return ERROR_FILE_NOT_FOUND;
+        }
+    } else if (const UINT refused = documentArgument(platform::currentPrefix().toHostPath(file), argument)) {
+        return refused;
     }
     auto* starter = platform::machine().processes;
     const fs::path opener = findOpener();

@@ -9,15 +9,17 @@ inline constexpr UINT SE_ERR_ACCESSDENIED = 5;
 inline constexpr UINT SE_ERR_NOASSOC = 31;
 
 // Only the verb "open" (or NULL, the default verb) is known. The target is one of:
-//   an address   a scheme of two or more characters, a letter first, then ':' ("mailto:a@b.org",
-//                "https://example.org/"): handed to the desktop's opener (xdg-open) as it is
+//   an address   a scheme of two or more characters, a letter first, then ':'. Only "http", "https"
+//                and "mailto" ("mailto:a@b.org", "https://example.org/") are handed to the desktop's
+//                opener (xdg-open) as they are; a "file" address ("file:///home/me/a%20b.txt",
+//                "file:///C:/notes.txt") is the document it names, below; any other scheme is refused
 //   a document   a file or folder in Windows form ("Z:\home\me\notes.txt"): handed to the opener by
-//                its host path
+//                its host path; a program file is refused (it would be run, not opened)
 // The target is always the opener's single argument and never passes through a shell; neither form
 // can begin with '-', so it is never taken for an option. lpParameters, lpDirectory and nShowCmd
 // are not used for either form. The opener is looked up in PATH, in absolute entries only.
-// Greater than 32 when the opener was started; otherwise ERROR_FILE_NOT_FOUND (no such document, or
-// the opener could not be started), SE_ERR_NOASSOC (another verb, a program file, no opener
-// installed).
+// Greater than 32 when the opener was started; otherwise ERROR_FILE_NOT_FOUND (no such document, a
+// file address of another machine or not a path, or the opener could not be started), SE_ERR_NOASSOC
+// (another verb, another scheme, a program file, no opener installed).
 HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory,
                         int nShowCmd);

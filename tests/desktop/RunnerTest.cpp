@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,6 +172,41 @@ TEST_F(Runner, EmptyOrMissingKeysAndADamagedStoreStartNothing)
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(fs::exists(store));
+}
+
+// A prefix, or a store, that another user owns could name anything to be started in this session: the
+// runner refuses it with the programs' reason and starts nothing.
+TEST_F(Runner, RefusesAPrefixOrStoreOfAnotherUser)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "giving the prefix to another user needs root and the user nobody";
+    const fs::path good = probe(tree.root() / "good");
+    add(MachineRun, "Good", windowsPath(good) + ".exe");
+    const struct {
+        std::string what;
+        fs::path path;
+    } cases[] = {
+        {"The folder", tree.settings()},
+        {"The settings store", tree.settings() / "registry.db"},
+    };
+    for (const auto& c : cases) {
+        struct stat own {};
+        ASSERT_EQ(::stat(c.path.c_str(), &own), 0);
+        ASSERT_EQ(::chown(c.path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        const Finished r = logOn();
+        ASSERT_EQ(::chown(c.path.c_str(), own.st_uid, own.st_gid), 0);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.err, "pelmora-run: " + c.what + " " + c.path.string() + " belongs to another user (uid " +
+                             std::to_string(nobody->pw_uid) +
+                             "); the programs keep their settings only in a folder of your own (set "
+                             "PELMORA_PREFIX to one); nothing started\n");
+    }
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(fs::exists(good.string() + ".pid")) << "a refused store's entry was started";
+    // The same prefix, its own user's again, starts the entry: what was refused was the owner.
+    EXPECT_EQ(logOn().code, 0);
+    EXPECT_GT(probeRan(good), 0);
 }
 
 // In a session with a display, the entries wait for the notification area, as they start after the

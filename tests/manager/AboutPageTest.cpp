@@ -35,17 +35,24 @@ class AboutPageTest : public ManagerTest {
         processes.makeProcesses(120);
         setMemory(64, 32, 400, 100);
 
-        // A stand-in opener first on PATH; the test's own folder holds another that must never run.
+        // A stand-in opener first among PATH's absolute entries; the current folder, which the empty
+        // and "." entries before it name, holds another that must never run.
         m_bin = machine.prefix().root() / "bin";
-        fs::create_directories(m_bin);
-        std::ofstream(m_bin / "xdg-open") << "#!/bin/sh\nexit 0\n";
-        fs::permissions(m_bin / "xdg-open", fs::perms::owner_all);
+        const fs::path here = machine.prefix().root() / "here";
+        for (const fs::path& dir : {m_bin, here}) {
+            fs::create_directories(dir);
+            std::ofstream(dir / "xdg-open") << "#!/bin/sh\nexit 0\n";
+            fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+        }
+        m_oldDir = fs::current_path();
+        fs::current_path(here);
         const char* path = std::getenv("PATH");
         m_oldPath = path ? path : "";
         setenv("PATH", (":.:" + m_bin.string() + ":" + m_oldPath).c_str(), 1);
     }
     void TearDown() override
     {
+        fs::current_path(m_oldDir);
         setenv("PATH", m_oldPath.c_str(), 1);
         CpuLoadSamplerEnd();
     }
@@ -73,6 +80,7 @@ class AboutPageTest : public ManagerTest {
     testing_machine::FakeProcessList processes;
     testing_machine::FakeProcessStarter starter;
     fs::path m_bin;
+    fs::path m_oldDir;
     std::string m_oldPath;
 };
 

@@ -64,38 +64,6 @@ class DescriptionsTest : public ManagerTest {
     std::unique_ptr<TForm1> form;
 };
 
-TEST_F(DescriptionsTest, TheTextsAreTheOnesUsersKnow)
-{
-    struct Case {
-        int page;
-        const char* control;
-        const char *first, *second;
-    };
-    const Case cases[] = {
-        {0, "RxSlider1", "Define amounts of RAM that Pelmora will try to recover when the",
-         "minimum level is reached. Usually, it is about 1/4 of your RAM"},
-        {0, "Minimum", "Define the minimum level whitch Pelmora will start recover your",
-         "RAM when it is reached. Usually, it is about 1/16 of your RAM"},
-        {0, "RxSpinEdit7", "Pelmora will recover and defragment your RAM if only the CPU", "usage below ... %."},
-        {1, "CheckBox3", "When enabled, Pelmora will show available RAM level in the tray ",
-         "icon. Note: this feature will take about 200 kb of memory."},
-        {2, "RxSlider5", "If you frequantly use multimedia application which require large",
-         "amounts of RAM, you can try to set it to 1024 kb, else try 512 kb."},
-        {3, "RxSlider7", "Use this slide bar to define the directory cache size.", ""},
-        {4, "CheckBox10", "When enabled, Windows will use the phisycal RAM as much as possible",
-         "before using the virtual memory."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.control);
-        mark();
-        QWidget* control = widget(*form, c.control);
-        ASSERT_NE(control, nullptr);
-        pointAtWidget(c.page, control);
-        EXPECT_EQ(form->Label8->Caption(), c.first);
-        EXPECT_EQ(form->Label9->Caption(), c.second);
-    }
-}
-
 // Every pair to the character: these are the lines users have always read, misspellings and the one
 // trailing blank included.
 TEST(DescriptionPairs, AreTheTextsUsersKnow)

@@ -6,6 +6,8 @@
 
 #include <QPushButton>
 
+#include <fstream>
+
 using namespace manager_test;
 
 namespace {
@@ -114,19 +116,28 @@ TEST_F(DiskCachePageTest, ApplyWritesTheTextsAndRemovesTheKeysThatAreZero)
     EXPECT_EQ(ini("vcache", "MinFileCache"), "2048");
 }
 
+// A SYSTEM.INI without [vcache] (as many machines have: the section is optional), with nothing to
+// store: Apply leaves every byte of the file as it was. The swap-file policy the tweaks write is
+// there already with the value Apply writes, so any byte that changes is the disk cache's.
 TEST_F(DiskCachePageTest, NoSectionStaysWithoutOneAndEverythingElseInTheFileStays)
 {
-    const std::string before = systemIniText();
-    ASSERT_EQ(before.find("MinFileCache"), std::string::npos);
+    const std::string before = "[boot]\r\n"
+                               "shell=Explorer.exe\r\n"
+                               "\r\n"
+                               "[386Enh]\r\n"
+                               "MinSPs=16\r\n"
+                               "ConservativeSwapfileUsage=0\r\n"
+                               "\r\n"
+                               "[keyboard]\r\n"
+                               "type=4\r\n";
+    {
+        std::ofstream out(systemIni(), std::ios::binary | std::ios::trunc);
+        out << before;
+    }
     auto form = open();
     form->Button2->Click();
-    EXPECT_EQ(ini("vcache", "MinFileCache"), std::nullopt);
-    EXPECT_EQ(ini("vcache", "MaxFileCache"), std::nullopt);
-    EXPECT_EQ(ini("vcache", "CHUNKSIZE"), std::nullopt);
-    // The tweaks' own keys aside (Apply writes the swap-file policy), the file is as it was.
-    std::string after = systemIniText();
-    EXPECT_NE(after.find("[boot]"), std::string::npos);
-    EXPECT_EQ(after.find("vcache]\r\nMinFileCache"), std::string::npos);
+    EXPECT_TRUE(machine.dialogs.errors().empty());
+    EXPECT_EQ(systemIniText(), before);
 }
 
 TEST_F(DiskCachePageTest, AMovedSliderShowsItsSizeAndMarksAChangeThatNeedsARestart)

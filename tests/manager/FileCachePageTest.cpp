@@ -35,6 +35,14 @@ class FileCachePageTest : public SystemPagesTest {
                   ERROR_SUCCESS);
     }
     static void removeDefault() { MachineKey(kTemplates).reg.DeleteValue(""); }
+    // The stored type of a value (the system reads the template names as plain strings only).
+    static DWORD typeOf(const std::string& key, const char* name)
+    {
+        MachineKey k(key);
+        DWORD type = 0;
+        EXPECT_EQ(RegQueryValueExA(k.reg.CurrentKey(), name, nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+        return type;
+    }
 };
 
 TEST_F(FileCachePageTest, TheSelectedTemplateLoadsWithItsSizes)
@@ -148,6 +156,8 @@ TEST_F(FileCachePageTest, UserDefinedSavesTheHeldSizesIntoTheOwnTemplate)
     form->Button2->Click();
     EXPECT_EQ(machineText(kTemplates, ""), "Pelmora");
     EXPECT_EQ(machineText(templateKey("Pelmora"), ""), "Pelmora Settings");
+    EXPECT_EQ(typeOf(kTemplates, ""), DWORD(REG_SZ));
+    EXPECT_EQ(typeOf(templateKey("Pelmora"), ""), DWORD(REG_SZ));
     EXPECT_EQ(size(templateKey("Pelmora"), "NameCache"), 2560);
     EXPECT_EQ(size(templateKey("Pelmora"), "PathCache"), 64);
     EXPECT_EQ(size(templateKey("Server"), "NameCache"), 2729) << "a role's template is never written";
@@ -163,6 +173,7 @@ TEST_F(FileCachePageTest, ANamedRoleIsOnlySelected)
     choose(*form, "ComboBox2", 3);
     form->Button2->Click();
     EXPECT_EQ(machineText(kTemplates, ""), "Server");
+    EXPECT_EQ(typeOf(kTemplates, ""), DWORD(REG_SZ));
     EXPECT_FALSE(keyExists(templateKey("Pelmora")));
     EXPECT_EQ(size(templateKey("Server"), "NameCache"), 2729);
     EXPECT_EQ(size(templateKey("Desktop"), "NameCache"), 677);

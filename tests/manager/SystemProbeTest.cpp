@@ -7,6 +7,7 @@
 #include "FakeWin16.h"
 #include "GuiApplication.h"
 #include "TestMachine.h"
+#include "win32/Module.h"
 #include "win32/Toolhelp.h"
 
 #include <gtest/gtest.h>
@@ -370,6 +371,24 @@ TEST_F(SystemProbeTest, EachSnapshotIsClosedAgain)
         probe->Refresh();
     EXPECT_EQ(processes.listings, 5);
     EXPECT_EQ(platform::openSnapshotCount(), before);
+}
+
+// A kernel32 without the count (every real one lacks it): the snapshot is walked record by record, and
+// closed again.
+TEST_F(SystemProbeTest, WithoutTheCountTheSnapshotIsWalked)
+{
+    platform::setMissingExports({"Toolhelp32CountProcesses"});
+    struct Restore {
+        ~Restore() { platform::setMissingExports({}); }
+    } restore;
+    for (int count : {0, 1, 250}) {
+        SCOPED_TRACE(count);
+        processes.makeProcesses(count);
+        fillWithSentinels();
+        probe->Refresh();
+        EXPECT_EQ(probe->Process->ProcessTotal, count);
+    }
+    EXPECT_EQ(platform::openSnapshotCount(), 0);
 }
 
 TEST_F(SystemProbeTest, WithoutAProcessListTheCountIsZero)

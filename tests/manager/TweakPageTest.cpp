@@ -139,6 +139,9 @@ TEST_F(TweakPageTest, AFailedWriteStopsTheSaveThere)
     auto form = open();
     form->CheckBox8->SetChecked(true);
     form->CheckBox9->SetChecked(true);
+    // Another role chosen on the File Cache page, saved after the tweaks: a save that went on past the
+    // failure would change the selection.
+    choose(*form, "ComboBox2", 3);
     {
         FailingRegistry failing(*machine.machine().registry, "ContigFileAllocSize");
         machine.machine().registry = &failing;

@@ -110,6 +110,43 @@ TEST(PrefixEnsure, RefusesAFolderOfAnotherUser)
     EXPECT_FALSE(fs::exists(prefix.driveC()));
 }
 
+// The check of a program that only uses the machine: each folder of the prefix, and the store (through
+// its link), refused when another user's, with ensure()'s reason; nothing made or changed.
+TEST(PrefixIsUsersOwn, RefusesAFolderOrStoreOfAnotherUserAndMakesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    TempDir dir;
+    const platform::Prefix prefix(dir.path() / "prefix");
+    std::string error;
+    EXPECT_TRUE(prefix.isUsersOwn(error)) << "a prefix not made yet passes: " << error;
+    EXPECT_FALSE(fs::exists(prefix.root()));
+    ASSERT_TRUE(prefix.ensure(error)) << error;
+    const fs::path elsewhere = dir.path() / "settings.db";
+    pelmora_test::writeAll(elsewhere, "");
+    fs::create_symlink(elsewhere, prefix.registryFile());
+    EXPECT_TRUE(prefix.isUsersOwn(error)) << error;
+
+    const std::pair<fs::path, std::string> cases[] = {
+        {prefix.root(), "The folder " + prefix.root().string()},
+        {prefix.driveC(), "The folder " + prefix.driveC().string()},
+        {prefix.windowsDir(), "The folder " + prefix.windowsDir().string()},
+        {prefix.runDir(), "The folder " + prefix.runDir().string()},
+        {elsewhere, "The settings store " + prefix.registryFile().string()},
+    };
+    for (const auto& [path, said] : cases) {
+        SCOPED_TRACE(path);
+        const auto mode = modeOf(path);
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        error.clear();
+        EXPECT_FALSE(prefix.isUsersOwn(error));
+        EXPECT_EQ(error, said + " belongs to another user (uid 65534); the programs keep their settings only in a "
+                                "folder of your own (set PELMORA_PREFIX to one)");
+        EXPECT_EQ(modeOf(path), mode) << "a check changes nothing";
+        ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    }
+}
+
 TEST(PrefixEnsure, FailsWithAReasonWhenAFileIsInTheWay)
 {
     TempDir dir;

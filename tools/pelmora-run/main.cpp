@@ -10,9 +10,9 @@
 // panel would find no place for its icon. A StatusNotifierItem watcher on the session bus or an XEmbed
 // tray on the X display counts; the runner checks every 200 ms.
 //
-// Whatever goes wrong (no settings store yet, a damaged one, no Run key, a value that is no command
-// line, a program that is not there) is one line on standard error, and the runner still ends with 0:
-// a log-on is never held up or reported as failed because of an entry.
+// Whatever goes wrong (no settings store yet, a damaged one, a prefix or store of another user, no Run
+// key, a value that is no command line, a program that is not there) is one line on standard error, and
+// the runner still ends with 0: a log-on is never held up or reported as failed because of an entry.
 #include "Machine.h"
 #include "Prefix.h"
 #include "host/CommandLine.h"
@@ -175,13 +175,19 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);  // for the session bus
     platform::trace::configure();
     const platform::Prefix prefix(platform::Prefix::defaultLocation());
+    std::string error;
+    // A prefix or store of another user is refused as the programs refuse it: its owner could name
+    // anything to be started in this session.
+    if (!prefix.isUsersOwn(error)) {
+        say(error + "; nothing started");
+        return 0;
+    }
     // A user who never ran the programs has no store: nothing to start, and nothing is made for it.
     std::error_code ec;
     if (!std::filesystem::exists(prefix.registryFile(), ec)) {
         say("no settings store at " + prefix.registryFile().string() + "; nothing to start");
         return 0;
     }
-    std::string error;
     const auto store = platform::host::SqliteRegistry::open(prefix.registryFile(), error);
     if (!store) {
         say(error + "; nothing started");

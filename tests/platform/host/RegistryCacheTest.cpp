@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -599,6 +600,61 @@ TEST_F(RegistryCacheTest, WithoutAWatchEveryReadGoesToTheDatabase)
     if (code == 77)
         GTEST_SKIP() << "no seccomp filter on this machine";
     EXPECT_EQ(code, 0) << "1: a watch was set, 2: a read failed, 3: a read was answered from memory";
+}
+
+// A store reached through a symbolic link keeps its WAL beside the link's target; a "-wal" left beside
+// the link (by an older copy, a backup tool, a user) is written by nobody. Another process's Applies,
+// made through the link as the Manager makes them, must still reach the reader that keeps answers.
+TEST_F(RegistryCacheTest, AStoreReachedThroughALinkSeesAnotherProcesssWritesDespiteAStrayWal)
+{
+    store.reset();
+    const fs::path real = dir / "elsewhere", prefix = dir / "prefix";
+    fs::create_directories(real);
+    fs::create_directories(prefix);
+    const fs::path target = real / "settings.db";
+    file = prefix / "registry.db";
+    fs::create_symlink(target, file);
+    {
+        std::string error;
+        auto made = SqliteRegistry::open(target, error);
+        ASSERT_TRUE(made) << error;
+        KeyId key = 0;
+        bool created = false;
+        ASSERT_EQ(made->createKey(made->rootKey(Hive::CurrentUser), "Software\\Pelmora", key, created),
+                  ERROR_SUCCESS);
+        const auto zero = dword(0);
+        ASSERT_EQ(made->setValue(key, "Update", REG_DWORD, zero.data(), zero.size()), ERROR_SUCCESS);
+    }
+    fs::remove(real / "settings.db-wal");
+    fs::remove(real / "settings.db-shm");
+    { std::ofstream stray(prefix / "registry.db-wal"); }
+
+    store = open();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->watched());
+    KeyId key = 0;
+    ASSERT_EQ(store->openKey(user(), "Software\\Pelmora", key), ERROR_SUCCESS);
+    auto update = [&] {
+        RegValue value;
+        EXPECT_EQ(store->queryValue(key, "Update", value), ERROR_SUCCESS);
+        return value.data;
+    };
+    ASSERT_EQ(update(), dword(0));
+    const auto kept = store->storeLookups();
+    ASSERT_EQ(update(), dword(0));
+    ASSERT_EQ(store->storeLookups(), kept) << "the answer was not kept, so the test shows nothing";
+
+    for (DWORD turn = 1; turn <= 3; ++turn) {
+        ASSERT_EQ(inAnotherProcess([turn](SqliteRegistry& s) {
+                      KeyId k = 0;
+                      const auto v = dword(turn);
+                      return s.openKey(s.rootKey(Hive::CurrentUser), "Software\\Pelmora", k) == ERROR_SUCCESS &&
+                             s.setValue(k, "Update", REG_DWORD, v.data(), v.size()) == ERROR_SUCCESS;
+                  }),
+                  0);
+        EXPECT_EQ(update(), dword(turn)) << "Apply " << turn << " was not seen";
+    }
+    EXPECT_EQ(fs::file_size(prefix / "registry.db-wal"), 0u) << "the stray file was written";
 }
 
 TEST(RegistryCacheBudget, AnswersStayWithinTheBudget)

@@ -39,6 +39,15 @@ class ShellExecuteTest : public pelmora_test::FreshPrefix {
     fs::path opener;
 };
 
+// A host path as a file link writes it: blanks escaped.
+std::string escaped(const fs::path& path)
+{
+    std::string out;
+    for (char c : path.string())
+        out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
+}
+
 TEST_F(ShellExecuteTest, AddressesAndDocumentsGoToTheOpenerAsItsOneArgument)
 {
     pelmora_test::ScopedEnv path("PATH", (temp() / "bin").string());
@@ -55,7 +64,26 @@ TEST_F(ShellExecuteTest, AddressesAndDocumentsGoToTheOpenerAsItsOneArgument)
         {"open", "mailto:pelmora@example.org", 42, "mailto:pelmora@example.org"},
         {"open", "https://pelmora.example.org/", 42, "https://pelmora.example.org/"},
         {"OPEN", "https://pelmora.example.org/a b?c=\"d\";e", 42, "https://pelmora.example.org/a b?c=\"d\";e"},
-        {nullptr, "x-scheme+1.2:thing", 42, "x-scheme+1.2:thing"},
+        {"open", "HTTP://pelmora.example.org/", 42, "HTTP://pelmora.example.org/"},
+        // Other schemes may name handlers that run things: refused.
+        {nullptr, "x-scheme+1.2:thing", SE_ERR_NOASSOC, ""},
+        {"open", "smb://server/share/setup.exe", SE_ERR_NOASSOC, ""},
+        {"open", "javascript:alert(1)", SE_ERR_NOASSOC, ""},
+        {"open", "mailtox:a@example.org", SE_ERR_NOASSOC, ""},
+        // A file link is a document: opened by its path when it is one, refused when it is a program.
+        {"open", "file://" + escaped(document), 42, document.string()},
+        {"open", "FILE://localhost" + escaped(document) + "?x=1#top", 42, document.string()},
+        {"open", "file:" + escaped(document), 42, document.string()},
+        {"open", "file:///C:/notes/read%20me.txt", 42, document.string()},
+        {"open", "file:///c:/PICTURES", 42, (prefix().driveC() / "pictures").string()},
+        {"open", "file://" + opener.string(), SE_ERR_NOASSOC, ""},
+        {"open", "file:" + opener.string(), SE_ERR_NOASSOC, ""},
+        {"open", "file:///Z:" + opener.string(), SE_ERR_NOASSOC, ""},
+        {"open", "file://" + opener.string() + "%00.txt", ERROR_FILE_NOT_FOUND, ""},  // cut at the NUL: a program
+        {"open", "file:///C:/notes/missing.txt", ERROR_FILE_NOT_FOUND, ""},
+        {"open", "file://elsewhere" + escaped(document), ERROR_FILE_NOT_FOUND, ""},
+        {"open", "file:notes/read%20me.txt", ERROR_FILE_NOT_FOUND, ""},
+        {"open", "file:///C:/notes/read%2", ERROR_FILE_NOT_FOUND, ""},
         {"open", "C:\\notes\\read me.txt", 42, document.string()},
         {"open", "C:\\pictures", 42, (prefix().driveC() / "pictures").string()},
         {"open", "C:\\notes\\missing.txt", ERROR_FILE_NOT_FOUND, ""},
