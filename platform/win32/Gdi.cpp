@@ -142,10 +142,68 @@ QImage iconImage(HICON icon)
     return it == icons.end() ? QImage() : it->second.image;
 }
 
+// Below seven pixels a font's letters fall apart without smoothing ("2" reads as "3" at 16 pixels), so
+// figures that small are drawn in a pixel font of our own: digits three pixels wide and five high, "G"
+// four wide, "." one, a blank column between letters.
+namespace {
+
+constexpr int SmallFontHeight = 7;
+
+struct SmallGlyph {
+    char c;
+    int width;
+    const char* rows[5];
+};
+constexpr SmallGlyph SmallFont[] = {
+    {'0', 3, {"###", "#.#", "#.#", "#.#", "###"}}, {'1', 3, {".#.", "##.", ".#.", ".#.", "###"}},
+    {'2', 3, {"###", "..#", "###", "#..", "###"}}, {'3', 3, {"###", "..#", "###", "..#", "###"}},
+    {'4', 3, {"#.#", "#.#", "###", "..#", "..#"}}, {'5', 3, {"###", "#..", "###", "..#", "###"}},
+    {'6', 3, {"###", "#..", "###", "#.#", "###"}}, {'7', 3, {"###", "..#", "..#", "..#", "..#"}},
+    {'8', 3, {"###", "#.#", "###", "#.#", "###"}}, {'9', 3, {"###", "#.#", "###", "..#", "###"}},
+    {'G', 4, {".###", "#...", "#.##", "#..#", ".###"}}, {'.', 1, {".", ".", ".", ".", "#"}},
+};
+
+const SmallGlyph* smallGlyph(QChar c)
+{
+    for (const SmallGlyph& glyph : SmallFont)
+        if (c == QLatin1Char(glyph.c))
+            return &glyph;
+    return nullptr;
+}
+
+// Draws the text in the pixel font from x with its baseline at `baseline`; false (nothing drawn) when a
+// letter has no glyph or the text would not keep within `room`.
+bool drawSmall(QImage& image, int x, int baseline, int room, const DrawStep& step)
+{
+    int width = -1;
+    for (QChar c : step.text) {
+        const SmallGlyph* glyph = smallGlyph(c);
+        if (!glyph)
+            return false;
+        width += glyph->width + 1;
+    }
+    if (step.text.isEmpty() || width > room)
+        return false;
+    for (QChar c : step.text) {
+        const SmallGlyph* glyph = smallGlyph(c);
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < glyph->width; ++col) {
+                const int px = x + col, py = baseline - 5 + row;
+                if (glyph->rows[row][col] == '#' && px >= 0 && py >= 0 && px < image.width() && py < image.height())
+                    image.setPixel(px, py, step.pixel);
+            }
+        x += glyph->width + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 // | a step at scale s        | drawn on                                                         |
 // | fill x1..x2              | floor(x1 s) .. round(x2 s), at least one pixel: thin edges stay   |
 // | text at x1, width w      | from ceil(x1 s), no wider than floor((x1 + w) s) - ceil(x1 s)     |
 // | text font of p pixels    | round(p s) pixels, made smaller until the width above is kept     |
+// | letters under 7 px high  | the pixel font above, where it has every letter and keeps the width |
 QImage redraw(const std::vector<DrawStep>& steps, int width, int height, int size)
 {
     QImage image(size, size, QImage::Format_RGB32);
@@ -186,6 +244,8 @@ QImage redraw(const std::vector<DrawStep>& steps, int width, int height, int siz
         const QFontMetrics metrics(font);
         if (step.paperSolid)
             fill(x, y, x + metrics.horizontalAdvance(step.text), y + metrics.height(), step.paper);
+        if (metrics.capHeight() < SmallFontHeight && drawSmall(image, x, y + metrics.ascent(), room, step))
+            continue;
         if (!step.text.isEmpty()) {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::TextAntialiasing, false);

@@ -13,9 +13,13 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace testing_machine;
 
@@ -338,5 +342,43 @@ TEST_F(LevelIcon, DrawnAgainForEachPanelSize)
                     }
             }
         }
+    }
+}
+
+// In a 16-pixel panel a font's letters fall apart; the figure is drawn in the small pixel font instead,
+// letter for letter: the glyphs of the text stand above the bar, side by side with a blank column between.
+TEST_F(LevelIcon, AtSixteenPixelsTheFigureIsDrawnInThePixelFont)
+{
+    // Five rows each, "#" ink, as the pixel font draws them.
+    const std::map<char, std::vector<std::string>> glyphs = {
+        {'2', {"###", "..#", "###", "#..", "###"}}, {'1', {".#.", "##.", ".#.", ".#.", "###"}},
+        {'G', {".###", "#...", "#.##", "#..#", ".###"}}, {'.', {".", ".", ".", ".", "#"}},
+        {'9', {"###", "#.#", "###", "..#", "###"}}, {'5', {"###", "#..", "###", "..#", "###"}},
+    };
+    const QRgb text = opaque(vcl::clWindowText);
+    for (const auto& [freeRam, figure] : {std::pair<WORD, std::string>{21760, "21G"}, {10188, "9.9G"}, {1536, "1.5G"}}) {
+        SCOPED_TRACE(figure);
+        // The figure's rows, the letters joined by a blank column.
+        std::vector<std::string> rows(5);
+        for (char c : figure)
+            for (int r = 0; r < 5; ++r)
+                rows[r] += (rows[r].empty() ? "" : ".") + glyphs.at(c)[r];
+        drawn(freeRam, 0);
+        const QImage image =
+            platform::gdi::iconImageAt(form->TrayIcon1->Icon()->Handle(), 16).convertToFormat(QImage::Format_ARGB32);
+        // Exactly where the ink is, and nowhere else above the bar.
+        int left = 16, top = 16, right = -1, bottom = -1;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (image.pixel(x, y) == text) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_EQ(bottom - top + 1, 5);
+        std::vector<std::string> seen(5);
+        for (int r = 0; r < 5; ++r)
+            for (int x = left; x <= right; ++x)
+                seen[r] += image.pixel(x, top + r) == text ? '#' : '.';
+        EXPECT_EQ(seen, rows);
     }
 }
