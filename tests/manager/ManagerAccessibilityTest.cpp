@@ -3,6 +3,7 @@
 // read with an AT-SPI client, and the keyboard alone (xdotool) used to go through every page, choose a
 // sound file in the real file chooser and follow a link to a stand-in opener.
 #include "Desktop.h"
+#include "SmallMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -55,15 +56,7 @@ class ManagerAccessibility : public ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "pelmora-a11y-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
-        // A 64 MB machine without swap, whatever this one is.
-        fs::create_directories(m_root / "proc");
-        std::ofstream(m_root / "proc" / "meminfo") << "MemTotal:          65536 kB\n"
-                                                      "MemFree:           32768 kB\n"
-                                                      "MemAvailable:      40000 kB\n"
-                                                      "SwapTotal:             0 kB\n"
-                                                      "SwapFree:              0 kB\n";
-        std::ofstream(m_root / "proc" / "stat") << "cpu  100 0 100 800 0 0 0 0 0 0\n"
-                                                   "cpu0 100 0 100 800 0 0 0 0 0 0\n";
+        writeSmallMachine(m_root / "proc");
         // The desktop's opener, a stand-in first on PATH that records what it was given.
         fs::create_directories(m_root / "bin");
         std::ofstream(m_root / "bin" / "xdg-open")

@@ -1,6 +1,7 @@
 // The real Manager on a real X display (Xvfb): where it opens, a second start, and "Automatic" then
 // "Apply" clicked with the mouse, checked in the settings store with the registry tool.
 #include "Desktop.h"
+#include "SmallMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +42,7 @@ class ManagerEndToEnd : public ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "pelmora-e2e-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
-        // A 64 MB machine without swap, whatever this one is.
-        fs::create_directories(m_root / "proc");
-        std::ofstream(m_root / "proc" / "meminfo") << "MemTotal:          65536 kB\n"
-                                                      "MemFree:           32768 kB\n"
-                                                      "MemAvailable:      40000 kB\n"
-                                                      "SwapTotal:             0 kB\n"
-                                                      "SwapFree:              0 kB\n";
-        std::ofstream(m_root / "proc" / "stat") << "cpu  100 0 100 800 0 0 0 0 0 0\n"
-                                                   "cpu0 100 0 100 800 0 0 0 0 0 0\n";
+        writeSmallMachine(m_root / "proc");
         m_desktop = std::make_unique<testing_machine::Desktop>();
     }
 
