@@ -100,6 +100,8 @@ protected:
         // would add and take away the only keyboard, racing the client for its keys. (It would press
         // Escape after an hour; it is ended long before.)
         keyboard = spawn(asUser({"wtype", "-s", "3600000", "-k", "Escape"}), {}, session, session / "keyboard.log");
+        if (!barAtStart)
+            return;
         // The panel is up once it holds the watcher's name.
         ASSERT_TRUE(waitFor([&] { return !busCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                                                    "org.freedesktop.DBus.Properties.Get",
@@ -141,12 +143,17 @@ protected:
             // Written whole, then renamed: the test never reads half of it.
             << "exec env > " << (session / "env.part").string() << " && mv " << (session / "env.part").string()
             << " " << (session / "env").string() << "\n"
-            << "exec waybar -c " << (session / "waybar.json").string() << " -s " << (session / "waybar.css").string()
-            << " > " << (session / "waybar.log").string() << " 2>&1\n";
+            << (barAtStart ? "exec " + barCommand() + "\n" : "");
         std::ofstream(session / "waybar.json")
             << R"({"layer": "top", "position": "bottom", "height": 28, "modules-right": ["tray"],)"
             << R"( "tray": {"icon-size": 16, "spacing": 6}})";
         std::ofstream(session / "waybar.css") << "window#waybar { background: #2b303b; }\n";
+    }
+
+    std::string barCommand() const
+    {
+        return "waybar -c " + (session / "waybar.json").string() + " -s " + (session / "waybar.css").string() +
+               " > " + (session / "waybar.log").string() + " 2>&1";
     }
 
     // `argv` as the session's user, with a clean environment: the session's plus `extra`.
@@ -271,6 +278,7 @@ protected:
     std::optional<std::pair<uid_t, gid_t>> owner;
     std::map<std::string, std::string> sessionEnv;
     pid_t sway = -1, keyboard = -1;
+    bool barAtStart = true;  // the panel starts with the session, before the tray monitor
 };
 
 TEST_F(WaylandSession, TrayMenuKeyboardAndManagerOnWaybar)
@@ -343,3 +351,27 @@ TEST_F(WaylandSession, TrayMenuKeyboardAndManagerOnWaybar)
 }
 
 }  // namespace
+
+// A panel that comes after the tray monitor (a log-on runner that gave up waiting, a bar restarted by
+// hand): the icon waits, said once on standard error, and reaches the panel when its watcher appears.
+class WaylandSessionLateBar : public WaylandSession {
+protected:
+    WaylandSessionLateBar() { barAtStart = false; }
+};
+
+TEST_F(WaylandSessionLateBar, TheIconReachesAPanelThatComesLater)
+{
+    spawn(asUser({(tree.prefix() / "bin" / "pelmora").string()}), {}, session, session / "pelmora.log");
+    const std::string noArea = "there is no notification area";
+    ASSERT_TRUE(waitFor([&] { return readFile(session / "pelmora.log").find(noArea) != std::string::npos; }, 30s))
+        << readFile(session / "pelmora.log");
+    EXPECT_TRUE(itemService().empty());
+
+    ASSERT_EQ(runAsUser({"swaymsg", "exec", barCommand()}).code, 0);
+    std::string service;
+    EXPECT_TRUE(waitFor([&] { return !(service = itemService()).empty(); }, 30s))
+        << "the item never reached the panel\n"
+        << readFile(session / "pelmora.log") << readFile(session / "waybar.log");
+    const std::string log = readFile(session / "pelmora.log");
+    EXPECT_EQ(log.find(noArea), log.rfind(noArea)) << log;
+}
