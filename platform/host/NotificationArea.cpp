@@ -2,6 +2,7 @@
 
 #include "host/Display.h"
 #include "host/TrayMouse.h"
+#include "host/XembedTray.h"
 #include "win32/GdiObjects.h"
 #include "win32/Shell.h"
 #include "win32/Window.h"
@@ -26,7 +27,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <set>
@@ -221,32 +221,18 @@ bool statusNotifierHostPresent()
     return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toBool();
 }
 
-// An XEmbed tray is up on the X display: the tray's manager selection of the screen has an owner.
-bool xembedTrayPresent()
+// An XEmbed tray is up on the program's X display.
+bool xembedTrayOnDisplay()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
+    if (!x11)
         return false;
     // DISPLAY=":0.1" names screen 1; without a screen part it is screen 0.
     int screen = 0;
     const QByteArray display = qgetenv("DISPLAY");
     if (const int dot = display.lastIndexOf('.'); dot > display.lastIndexOf(':'))
         screen = display.mid(dot + 1).toInt();
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, name.size(), name.constData()), nullptr);
-    if (!atom)
-        return false;
-    const xcb_atom_t selection = atom->atom;
-    std::free(atom);
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
-    std::free(owner);
-    return owned;
+    return xembedTrayPresent(x11->connection(), screen);
 }
 
 }  // namespace
@@ -261,7 +247,7 @@ bool HostNotificationArea::available()
     // Qt settles at its first question whether it will ever use a StatusNotifierItem panel: asked
     // before the panel is up, it never uses one that comes later. So it is asked only once a tray of
     // either kind is there.
-    if (!statusNotifierHostPresent() && !xembedTrayPresent())
+    if (!statusNotifierHostPresent() && !xembedTrayOnDisplay())
         return false;
     return QSystemTrayIcon::isSystemTrayAvailable();
 }

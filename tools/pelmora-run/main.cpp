@@ -17,6 +17,7 @@
 #include "Prefix.h"
 #include "host/CommandLine.h"
 #include "host/ProcessStarter.h"
+#include "host/XembedTray.h"
 #include "host/Registry.h"
 #include "win32/Process.h"
 #include "win32/Registry.h"
@@ -52,25 +53,6 @@ bool set(const char* variable)
     return value && *value;
 }
 
-// An XEmbed tray: the owner of the _NET_SYSTEM_TRAY_S<screen> selection on the X display.
-bool xembedTray(xcb_connection_t* x, int screen)
-{
-    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(x, xcb_intern_atom(x, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-    if (!atom)
-        return false;
-    const xcb_atom_t selection = atom->atom;
-    std::free(atom);
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, selection), nullptr);
-    const bool found = owner && owner->owner != XCB_WINDOW_NONE;
-    std::free(owner);
-    return found;
-}
-
 // Waits until the session's notification area is up, or the time is over (said once).
 void waitForNotificationArea(std::chrono::milliseconds limit)
 {
@@ -87,7 +69,7 @@ void waitForNotificationArea(std::chrono::milliseconds limit)
     for (;;) {
         if (bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")))
             break;
-        if (x && xembedTray(x, screen))
+        if (x && platform::host::xembedTrayPresent(x, screen))
             break;
         if (std::chrono::steady_clock::now() >= until) {
             say("no notification area after " + std::to_string(limit.count() / 1000) +
