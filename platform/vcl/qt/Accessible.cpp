@@ -1,6 +1,6 @@
 // Accessible interfaces of our own for the framework's slider, drop-down list and link labels. Qt picks
 // them through a factory, asked before its built-in ones.
-#include "vcl/Accessible.h"
+#include "vcl/qt/Accessible.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -2,7 +2,7 @@
 // QLineEdit with two arrow buttons inside its right edge; TRxLabel on a QLabel that paints a shadow.
 #include "vcl/RxCtrls.h"
 
-#include "vcl/Accessible.h"
+#include "vcl/qt/Accessible.h"
 #include "vcl/Forms.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Standard controls on QLabel, QGroupBox, QPushButton, QCheckBox, QComboBox and QLineEdit.
 #include "vcl/StdCtrls.h"
 
-#include "vcl/Accessible.h"
+#include "vcl/qt/Accessible.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/RxCtrls.h"
