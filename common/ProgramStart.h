@@ -1,6 +1,6 @@
 // The first steps both programs take: answer --help and --version, start in the program's own folder,
-// choose Qt's platform, install the host machine, and end when a copy of the program already runs (a
-// top-level TForm1 window with the program's caption). Then the steps both take to run and to end.
+// choose the toolkit's platform, install the host machine, and end when a copy of the program already
+// runs (a top-level TForm1 window with the program's caption). Then the steps both take to run and end.
 #pragma once
 
 #include "host/HostMachine.h"

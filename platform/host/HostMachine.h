@@ -29,6 +29,17 @@ void enterProgramFolder();
 // which would otherwise open a read-only store and fail at the first write.
 bool storeIsUsable(const std::filesystem::path& store, std::string& error);
 
+// The process's first steps as the program `name`, before the machine starts: its own folder becomes
+// the current directory (enterProgramFolder), the toolkit's platform is chosen (chooseQtPlatform), and
+// the program is named as its file, not as the link it was started through: the window class
+// ("Manager", not "pelmora-manager") is then the one the menu entries' StartupWMClass names.
+void enterProgram(const char* name);
+
+// Says why the program could not start, when the machine that would show it is not there: on standard
+// error, and, for a user who started the program from the desktop and would otherwise see nothing
+// happen, in an error box of its own whenever there is a screen to show it on.
+void reportStartFailure(int& argc, char** argv, const std::string& title, const std::string& error);
+
 class HostMachine {
 public:
     HostMachine();

@@ -4,8 +4,6 @@
 
 #include "vcl/Controls.h"
 
-class QToolButton;
-
 namespace vcl {
 
 class TSpeedButton : public TGraphicControl {
@@ -22,7 +20,7 @@ class TSpeedButton : public TGraphicControl {
     TNotifyEvent OnClick;
 
   private:
-    QToolButton* button() const;
+    native::ToolButton* button() const;
 };
 
 } // namespace vcl

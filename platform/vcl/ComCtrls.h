@@ -1,13 +1,10 @@
-// The framework's common controls on Qt widgets: the page control with its tab sheets, and the
+// The framework's common controls: the page control with its tab sheets, and the
 // progress bar.
 #pragma once
 
 #include "vcl/Controls.h"
 
 #include <string>
-
-class QProgressBar;
-class QTabWidget;
 
 namespace vcl {
 
@@ -55,11 +52,11 @@ class TPageControl : public TWinControl {
   protected:
     void PlaceControl(TControl* control) override;
     void ControlRemoved(TControl* control) override;
-    QWidget* FocusWidget() const override;
+    native::Widget* FocusWidget() const override;
 
   private:
     friend class TTabSheet;
-    QTabWidget* tabs() const;
+    native::TabWidget* tabs() const;
 
     bool m_quiet = false; // the program is changing the pages
 };
@@ -76,7 +73,7 @@ class TProgressBar : public TWinControl {
     void SetPosition(int v);
 
   private:
-    QProgressBar* bar() const;
+    native::ProgressBar* bar() const;
 };
 
 } // namespace vcl

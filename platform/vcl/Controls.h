@@ -1,21 +1,16 @@
-// The framework's control base on Qt widgets: a control is a component with a widget, a place in its
+// The framework's control base: a control is a component with a widget, a place in its
 // parent, a name (the widget's object name, so tests and tools find it), a tab order and mouse-move
 // events. Windowed controls (TWinControl) hold other controls.
 #pragma once
 
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "vcl/Native.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-class QEvent;
-class QObject;
 
 namespace vcl {
 
@@ -41,7 +36,7 @@ class TControl : public TComponent {
     ~TControl() override;
 
     // The widget this control draws with (its object name is the control's Name).
-    QWidget* Widget() const { return m_widget; }
+    native::Widget* Widget() const;
 
     void SetName(const std::string& name);
 
@@ -88,13 +83,13 @@ class TControl : public TComponent {
 
   protected:
     // `widget` becomes the control's; it is freed with the control (or with its parent widget).
-    TControl(TComponent* AOwner, QWidget* widget);
+    TControl(TComponent* AOwner, native::Widget* widget);
 
     // Called for every event of the control's widget (and of the inner widgets handed to
     // WatchWidget) before the widget sees it; true swallows the event.
-    virtual bool WidgetEvent(QObject* watched, QEvent* event);
+    virtual bool WidgetEvent(native::Object* watched, native::Event* event);
     // Routes the events of an inner widget (the edit of a spin edit) through WidgetEvent as well.
-    void WatchWidget(QWidget* inner);
+    void WatchWidget(native::Widget* inner);
     void MouseMove(TShiftState shift, int x, int y);
     // Re-applies alClient after the parent changed size.
     void UpdateAlign();
@@ -103,14 +98,14 @@ class TControl : public TComponent {
     void ApplyFont();
 
     // The context object for the control's signal connections: they end before the widget goes.
-    QObject* Context() const { return m_bridge; }
+    native::Object* Context() const;
 
   private:
     friend class TWinControl;
     class EventBridge;
 
-    QPointer<QWidget> m_widget;
-    QPointer<QObject> m_bridge; // a child of the widget: gone with it
+    native::Tracked<native::Widget> m_widget;
+    native::Tracked<native::Object> m_bridge; // a child of the widget: gone with it
     TWinControl* m_parent = nullptr;
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     TAlign m_align = alNone;
@@ -146,12 +141,12 @@ class TWinControl : public TControl {
     void ApplyTabOrder();
 
   protected:
-    TWinControl(TComponent* AOwner, QWidget* widget);
+    TWinControl(TComponent* AOwner, native::Widget* widget);
     // The widget that children are placed on.
-    virtual QWidget* ClientWidget() const { return Widget(); }
-    bool WidgetEvent(QObject* watched, QEvent* event) override;
+    virtual native::Widget* ClientWidget() const { return Widget(); }
+    bool WidgetEvent(native::Object* watched, native::Event* event) override;
     // The widget that takes the focus for this control (the widget itself by default).
-    virtual QWidget* FocusWidget() const { return Widget(); }
+    virtual native::Widget* FocusWidget() const { return Widget(); }
     // Puts a new child's widget onto this control's client widget at the child's bounds; a page
     // control takes its sheets as pages instead.
     virtual void PlaceControl(TControl* control);
@@ -162,7 +157,7 @@ class TWinControl : public TControl {
     friend class TControl;
     void insertControl(TControl* control);
     void removeControl(TControl* control);
-    void collectFocusChain(std::vector<QWidget*>& chain) const;
+    void collectFocusChain(std::vector<native::Widget*>& chain) const;
 
     std::vector<TControl*> m_controls;
     int m_tabOrder = -1;
@@ -178,7 +173,7 @@ class TGraphicControl : public TControl {
     virtual void SetTabStop(bool stop);
 
   protected:
-    TGraphicControl(TComponent* AOwner, QWidget* widget);
+    TGraphicControl(TComponent* AOwner, native::Widget* widget);
 
   private:
     bool m_tabStop = false;

@@ -5,9 +5,6 @@
 
 #include <memory>
 
-class QLabel;
-class QTimer;
-
 namespace vcl {
 
 // Ticks every Interval milliseconds on the user-interface thread while Enabled (the default), also
@@ -31,7 +28,7 @@ class TTimer : public TComponent {
   private:
     void update();
 
-    std::unique_ptr<QTimer> m_timer;
+    std::unique_ptr<native::Timer> m_timer;
     bool m_enabled = true;
     unsigned m_interval = 1000;
 };
@@ -47,10 +44,10 @@ class TImage : public TGraphicControl {
     TNotifyEvent OnClick;
 
   protected:
-    bool WidgetEvent(QObject* watched, QEvent* event) override;
+    bool WidgetEvent(native::Object* watched, native::Event* event) override;
 
   private:
-    QLabel* label() const;
+    native::Label* label() const;
 };
 
 } // namespace vcl

@@ -1,4 +1,4 @@
-// The framework's application object and forms. The application runs the message loop (Qt's), owns the
+// The framework's application object and forms. The application runs the message loop (the toolkit's), owns the
 // forms it creates, keeps a hidden window of its own, and guards every event handler: an escaping error
 // is shown in the standard error box. A form is a top-level window with a caption, a fixed or sizeable
 // border, a place on the desktop and a window class name that FindWindowA matches.
@@ -13,11 +13,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-class QApplication;
-class QIcon;
-class QSocketNotifier;
-class QWidget;
 
 namespace vcl {
 
@@ -41,7 +36,7 @@ class TApplication {
     // Initialize has run; null before, or when the machine keeps no window list.
     HWND Handle = nullptr;
 
-    // Makes the Qt application when the program has not made one, and the hidden window. From here
+    // Makes the toolkit's application when the program has not made one, and the hidden window. From here
     // until Run returns, SIGTERM, SIGHUP and SIGINT (log-out, kill, Ctrl+C) close the main form on the
     // message loop's thread, as its close button does, so the program ends as it always ends.
     void Initialize(int& argc, char** argv);
@@ -52,7 +47,7 @@ class TApplication {
         adoptForm(reference);
     }
     // Shows the main form (when ShowMainForm) and dispatches messages until Terminate; then frees the
-    // forms it made, and the Qt application when Initialize made it.
+    // forms it made, and the toolkit's application when Initialize made it.
     void Run();
     // True from the arrival of SIGTERM, SIGHUP or SIGINT (while Initialize's catching is on) until Run
     // returns: the main form closes as soon as the message loop runs again. Work that holds the loop for long (a recovery's
@@ -70,7 +65,7 @@ class TApplication {
 
     // The window the program's dialogs belong to: the active form, else the form shown last that is
     // still visible; null when the program shows no form (the tray monitor).
-    QWidget* DialogOwner() const;
+    native::Widget* DialogOwner() const;
 
     // Runs `handler` as the framework runs an event handler: an escaping exception is shown, not
     // propagated.
@@ -90,8 +85,8 @@ class TApplication {
     void closeOnSignal();
 
     std::vector<TForm*> m_forms;
-    std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    std::unique_ptr<QApplication> m_qtApp;
+    std::unique_ptr<native::SocketNotifier> m_signalNotifier;
+    std::unique_ptr<native::Application> m_qtApp;
     int m_argc = 0;
 };
 
@@ -148,7 +143,7 @@ class TForm : public TWinControl {
     // Called by the form class once its controls are made (as the framework does after loading a
     // form): chains the tab order and runs OnCreate under the application's guard.
     void DoCreate();
-    bool WidgetEvent(QObject* watched, QEvent* event) override;
+    bool WidgetEvent(native::Object* watched, native::Event* event) override;
 
   private:
     void applyWindowFlags();

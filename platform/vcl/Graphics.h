@@ -4,9 +4,8 @@
 #pragma once
 
 #include "vcl/Classes.h"
+#include "vcl/Native.h"
 #include "win32/WinTypes.h"
-
-#include <QImage>
 
 #include <cstdint>
 #include <functional>
@@ -193,7 +192,7 @@ public:
 
     // The bitmap's handle, for the platform's calls (CreateIconIndirect); valid while the bitmap lives.
     HBITMAP Handle();
-    const QImage& Image() const;
+    const native::Image& Image() const;
 
 private:
     explicit TBitmap(std::shared_ptr<platform::gdi::BitmapPixels> pixels);
@@ -224,7 +223,7 @@ public:
     void LoadFromResourceName(HINSTANCE Instance, const std::string& ResName);
 
     // The image with its alpha channel; a null image when empty.
-    QImage Image() const;
+    native::Image Image() const;
 
 private:
     struct Shared;

@@ -1,4 +1,4 @@
-// The framework's popup menu on Qt menus: items with captions ("-" is a separator line) and click
+// The framework's popup menu: items with captions ("-" is a separator line) and click
 // handlers, opened at a point of the screen and run modally until closed.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The slider, the spin edit and the shadowed label of the Manager's pages, on Qt widgets.
+// The slider, the spin edit and the shadowed label of the Manager's pages.
 #pragma once
 
 #include "vcl/StdCtrls.h"
@@ -89,7 +89,7 @@ class TRxSpinEdit : public TWinControl {
     static double RoundHalfEven(double v);
 
   protected:
-    bool WidgetEvent(QObject* watched, QEvent* event) override;
+    bool WidgetEvent(native::Object* watched, native::Event* event) override;
 
   private:
     class Edit_;

@@ -1,18 +1,12 @@
-// The framework's standard controls on Qt widgets: label, group box, push button, check box, drop-down
+// The framework's standard controls: label, group box, push button, check box, drop-down
 // list and one-line edit, with the events the programs rely on.
 #pragma once
 
 #include "vcl/Controls.h"
 
+#include <memory>
 #include <string>
 #include <vector>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace vcl {
 
@@ -21,6 +15,7 @@ namespace vcl {
 class TLabel : public TGraphicControl {
   public:
     explicit TLabel(TComponent* AOwner);
+    ~TLabel() override;
 
     std::string Caption() const { return m_caption; }
     void SetCaption(const std::string& caption);
@@ -35,18 +30,18 @@ class TLabel : public TGraphicControl {
 
   protected:
     // For labels that draw themselves: `label` becomes the control's widget.
-    TLabel(TComponent* AOwner, QLabel* widget);
-    bool WidgetEvent(QObject* watched, QEvent* event) override;
+    TLabel(TComponent* AOwner, native::Label* widget);
+    bool WidgetEvent(native::Object* watched, native::Event* event) override;
     // Fits the size to the caption, plus `m_extent` pixels each way (a shadow's room).
     void adjustSize();
-    QLabel* label() const;
+    native::Label* label() const;
 
     int m_extent = 0;
 
   private:
     std::string m_caption;
     bool m_autoSize = true;
-    QPalette m_unfocusedPalette; // the colours to go back to when the focus leaves
+    std::unique_ptr<native::Palette> m_unfocusedPalette; // the colours to go back to when the focus leaves
     bool m_highlighted = false;
 };
 
@@ -85,12 +80,12 @@ class TButton : public TWinControl {
     TNotifyEvent OnClick;
 
   private:
-    QPushButton* button() const;
+    native::PushButton* button() const;
     void showCaption();
 
     std::string m_caption;
     char m_accessKey = 0;
-    QObject* m_cancel = nullptr; // the Escape shortcut, a child of the button
+    native::Object* m_cancel = nullptr; // the Escape shortcut, a child of the button
 };
 
 // OnClick runs whenever the state changes, whether the user clicked or the program set Checked;
@@ -107,10 +102,10 @@ class TCheckBox : public TWinControl {
     TNotifyEvent OnClick;
 
   protected:
-    bool WidgetEvent(QObject* watched, QEvent* event) override;
+    bool WidgetEvent(native::Object* watched, native::Event* event) override;
 
   private:
-    QCheckBox* box() const;
+    native::CheckBox* box() const;
     void click();
     void fitCaption();
 };
@@ -131,7 +126,7 @@ class TComboBox : public TWinControl {
     TNotifyEvent OnChange;
 
   private:
-    QComboBox* combo() const;
+    native::ComboBox* combo() const;
 };
 
 // A one-line text field. OnChange runs whenever the text changes, by the user or the program.
@@ -150,7 +145,7 @@ class TEdit : public TWinControl {
     TNotifyEvent OnChange;
 
   private:
-    QLineEdit* edit() const;
+    native::LineEdit* edit() const;
 };
 
 } // namespace vcl

@@ -1,8 +1,6 @@
 // The framework's conversions between numbers and text.
 #include "vcl/SysUtils.h"
 
-#include <QLocale>
-
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -87,8 +85,7 @@ std::string FloatToStr(double value)
     if (digits.empty())
         return "0";
 
-    const QChar separator = QLocale::system().decimalPoint().front();
-    const char point = separator.unicode() < 0x80 ? separator.toLatin1() : '.';
+    const char point = DecimalSeparator();
     std::string out = negative ? "-" : "";
     if (exponent < -5 || exponent >= 15) {
         out += digits[0];

@@ -37,4 +37,8 @@ int StrToIntDef(const std::string& text, int defaultValue);
 //   123456789012345 → "123456789012345"    1E15 → "1E15"    999999999999999.9 → "1E15"    NaN → "NAN"
 std::string FloatToStr(double value);
 
+// The decimal separator of the user's number format, as the backend's toolkit or system reports it;
+// '.' when that separator is not one ASCII character.
+char DecimalSeparator();
+
 }  // namespace vcl

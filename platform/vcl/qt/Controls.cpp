@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QObject>
+#include <QWidget>
 
 #include <algorithm>
 #include <cctype>
@@ -60,6 +61,10 @@ TControl::~TControl()
     delete m_bridge;
     delete m_widget;
 }
+
+QWidget* TControl::Widget() const { return m_widget; }
+
+QObject* TControl::Context() const { return m_bridge; }
 
 void TControl::SetName(const std::string& name)
 {

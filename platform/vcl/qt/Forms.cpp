@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <QWindow>
 
 #include <algorithm>

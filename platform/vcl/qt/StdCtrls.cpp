@@ -83,6 +83,8 @@ TLabel::TLabel(TComponent* AOwner, QLabel* widget) : TGraphicControl(AOwner, wid
     adjustSize();
 }
 
+TLabel::~TLabel() = default;
+
 QLabel* TLabel::label() const
 {
     return static_cast<QLabel*>(Widget());
@@ -126,8 +128,8 @@ bool TLabel::WidgetEvent(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::FocusIn:
             if (!m_highlighted) {
-                m_unfocusedPalette = label()->palette();
-                QPalette p = m_unfocusedPalette;
+                m_unfocusedPalette = std::make_unique<QPalette>(label()->palette());
+                QPalette p = *m_unfocusedPalette;
                 p.setColor(QPalette::Window, p.color(QPalette::Active, QPalette::Highlight));
                 p.setColor(QPalette::WindowText, p.color(QPalette::Active, QPalette::HighlightedText));
                 label()->setAutoFillBackground(true);
@@ -139,7 +141,7 @@ bool TLabel::WidgetEvent(QObject* watched, QEvent* event)
             if (m_highlighted) {
                 m_highlighted = false;
                 label()->setAutoFillBackground(false);
-                label()->setPalette(m_unfocusedPalette);
+                label()->setPalette(*m_unfocusedPalette);
             }
             break;
         case QEvent::KeyPress: {
