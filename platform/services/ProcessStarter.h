@@ -16,4 +16,9 @@ public:
                        const std::filesystem::path& workingDir) = 0;
 };
 
+// Whether this user may run the file at `path`, as the machine's file system says (on Linux, its
+// execute permission for this user). The file's answer, not a service's: a test machine's files are
+// real files too.
+bool mayRun(const std::filesystem::path& path);
+
 }  // namespace platform

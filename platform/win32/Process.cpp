@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 // "Z:\opt\pelmora\Manager.exe -x" → the path and the arguments. A quoted path may hold blanks. An
@@ -67,7 +65,7 @@ std::filesystem::path hostProgram(const std::string& windowsPath)
 // A file that can be run: a plain file that is not executable is no program, and never shadows one.
 bool isProgram(const std::filesystem::path& path)
 {
-    return !path.empty() && std::filesystem::is_regular_file(path) && access(path.c_str(), X_OK) == 0;
+    return !path.empty() && std::filesystem::is_regular_file(path) && platform::mayRun(path);
 }
 
 CommandLine parse(const std::string& line)

@@ -14,8 +14,6 @@
 #include <string_view>
 #include <strings.h>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -93,7 +91,7 @@ std::optional<fs::path> fileOf(std::string_view address)
 bool isProgram(const fs::path& path)
 {
     std::error_code ec;
-    return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
+    return fs::is_regular_file(path, ec) && platform::mayRun(path);
 }
 
 // A document for the opener: its absolute host path, or the refusal (no such document; a program,
