@@ -25,6 +25,9 @@ packages=(
     sway waybar grim wtype
     # the accessibility test: the accessibility bus and a client that reads it as a screen reader does
     at-spi2-core gir1.2-atspi-2.0 python3-gi
+    # the Windows check: the MinGW-w64 cross compiler, GoogleTest's sources to build with it, and Wine
+    # (64-bit only: wine64 runs the tests without the i386 architecture)
+    g++-mingw-w64-x86-64-posix googletest wine wine64
 )
 
 missing=()
