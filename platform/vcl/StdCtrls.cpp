@@ -336,8 +336,8 @@ void nameControlsByLabels(TWinControl* parent)
             name += " (" + slider->FigureUnit() + ")";
         w->Widget()->setAccessibleName(qs(name));
         // A reader names a labelled control by its label rather than by its own name: the label says
-        // the unit too.
-        if (name != nameFromCaption(title->Caption()))
+        // the unit too, and none of the blanks and colon that pad its caption.
+        if (name != title->Caption())
             title->Widget()->setAccessibleName(qs(name));
     }
 }
