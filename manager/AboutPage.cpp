@@ -3,7 +3,11 @@
 #include "manager/Resources.h"
 #include "manager/Unit1.h"
 
+#include "vcl/SysUtils.h"
 #include "win32/ShellExecute.h"
+
+#include <cstdint>
+#include <string>
 
 namespace {
 
@@ -97,13 +101,22 @@ void TForm1::CreateAboutPage()
     CreateSponsorPage();
 }
 
-// A failed opening is not reported: the link simply does nothing.
+// A link that cannot be opened (no desktop opener, no program for its kind) says so in the error box,
+// rather than leaving a user who pressed it waiting for something that never comes.
+void TForm1::OpenLink(const std::string& target)
+{
+    const auto result = reinterpret_cast<std::intptr_t>(
+        ShellExecuteA(Handle(), "open", target.c_str(), nullptr, nullptr, SW_SHOW));
+    if (result <= 32)
+        throw vcl::Exception("Unable to open " + target);
+}
+
 void TForm1::Label2Click(vcl::TComponent*)
 {
-    ShellExecuteA(Handle(), "open", (std::string("mailto:") + kAuthorAddress).c_str(), nullptr, nullptr, SW_SHOW);
+    OpenLink(std::string("mailto:") + kAuthorAddress);
 }
 
 void TForm1::Label13Click(vcl::TComponent*)
 {
-    ShellExecuteA(Handle(), "open", kHomePage, nullptr, nullptr, SW_SHOW);
+    OpenLink(kHomePage);
 }

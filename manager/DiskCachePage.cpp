@@ -190,4 +190,6 @@ void TForm1::Button4Click(vcl::TComponent*)
     RxSlider4->SetValue(p.maximum);
     RxSlider5->SetValue(p.chunk);
     ComboBox1->SetItemIndex(profile);
+    Announce(ComboBox1->Text() + ": minimum cache size " + Label16->Caption() + ", maximum cache size " +
+             Label17->Caption() + ", chunk size " + Label30->Caption() + ".");
 }

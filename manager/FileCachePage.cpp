@@ -76,8 +76,8 @@ void TForm1::CreateFileCachePage()
     RxSlider7->SetMaxValue(16);
     RxSlider7->SetTabOrder(1);
     // The sliders store a position; they announce the entries shown above them.
-    RxSlider6->SetFigure(Label4, kNameUnit);
-    RxSlider7->SetFigure(Label5, kPathUnit);
+    RxSlider6->SetFigure(Label4, kNameUnit, "entries");
+    RxSlider7->SetFigure(Label5, kPathUnit, "entries");
     for (vcl::TRxSlider* slider : {RxSlider6, RxSlider7}) {
         slider->SetMinValue(0);
         slider->SetIncrement(2);
@@ -212,4 +212,6 @@ void TForm1::ComboBox2Change(vcl::TComponent*)
 void TForm1::Button6Click(vcl::TComponent*)
 {
     ChooseRole(TotalRamMB < 64 ? DesktopComputer : NetworkServer);
+    Announce(ComboBox2->Text() + ": name cache " + Label4->Caption() + " entries, directory cache " +
+             Label5->Caption() + " entries.");
 }

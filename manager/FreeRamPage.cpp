@@ -159,4 +159,10 @@ void TForm1::Button5Click(vcl::TComponent*)
     RxSpinEdit3->SetValue(TotalRamMB / 4);
     RxSpinEdit4->SetValue(TotalRamMB / 8);
     RxSpinEdit5->SetValue(TotalRamMB / 16);
+    // Up to eight values changed away from the focus: a listener hears them all, as they now stand.
+    const auto n = [](const vcl::TRxSpinEdit* field) { return std::to_string(field->AsInteger()); };
+    Announce("Target Free RAM " + mb(RxSlider1->Value()) + ", Minimum Free RAM " + mb(RxSlider2->Value()) +
+             ", free up " + n(RxSpinEdit1) + " MB every " + n(RxSpinEdit2) + " minutes, CPU usage below " +
+             n(RxSpinEdit7) + " %, pop up menu free ups " + n(RxSpinEdit3) + ", " + n(RxSpinEdit4) + " and " +
+             n(RxSpinEdit5) + " MB.");
 }

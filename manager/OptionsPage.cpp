@@ -75,4 +75,6 @@ void TForm1::SpeedButton1Click(vcl::TComponent*)
     EnableApply();
     SoundFile = OpenDialog1->FileName;
     Edit1->SetText(SoundFile);
+    // The chooser has closed onto the folder button: the listener hears what was chosen.
+    Announce("Sound file " + SoundFile);
 }

@@ -2,8 +2,6 @@
 #include "manager/SponsorPicture.h"
 #include "manager/Unit1.h"
 
-#include "win32/ShellExecute.h"
-
 #include <iterator>
 
 namespace {
@@ -71,10 +69,10 @@ void TForm1::CreateSponsorPage()
 
 void TForm1::Image1Click(vcl::TComponent*)
 {
-    ShellExecuteA(Handle(), "open", kDownloadPage, nullptr, nullptr, SW_SHOW);
+    OpenLink(kDownloadPage);
 }
 
 void TForm1::Label53Click(vcl::TComponent*)
 {
-    ShellExecuteA(Handle(), "open", kDownloadPage, nullptr, nullptr, SW_SHOW);
+    OpenLink(kDownloadPage);
 }

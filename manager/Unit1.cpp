@@ -317,10 +317,13 @@ void TForm1::Button2Click(vcl::TComponent*)
         throw vcl::Exception(std::string(e.what()) + kNotLoadedNote);
     }
     settings::raiseUpdate();
+    // Apply disables itself; the focus goes back where the user was, and a listener hears the outcome.
     Button2->SetEnabled(false);
+    Announce("Settings applied.");
+    // A stray Return must not restart the machine: No is the default answer.
     if (RestartNeeded) {
         if (vcl::MessageDlg("Do you want to restart your computer now?", vcl::mtConfirmation,
-                            {vcl::mbYes, vcl::mbNo}, 0) == vcl::mrYes) {
+                            {vcl::mbYes, vcl::mbNo}, 0, vcl::mbNo) == vcl::mrYes) {
             XWinReboot1->Operation = roReboot;
             XWinReboot1->Execute();
         }

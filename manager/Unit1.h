@@ -145,6 +145,8 @@ class TForm1 : public vcl::TForm {
 
     void Label2Click(vcl::TComponent* Sender);
     void Label13Click(vcl::TComponent* Sender);
+    // Opens a link with the desktop's opener; raises when it cannot be opened.
+    void OpenLink(const std::string& target);
 
     // --- The sponsor's page (SponsorPage.cpp) ------------------------------------------------------
     vcl::TImage* Image1;

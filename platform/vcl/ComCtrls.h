@@ -35,7 +35,9 @@ class TTabSheet : public TWinControl {
 };
 
 // Pages with a row of tabs. OnChange runs only when the user picks another tab; choosing a page from
-// the program, adding or removing pages runs nothing.
+// the program, adding or removing pages runs nothing. Ctrl+Tab and Ctrl+Shift+Tab (Ctrl+PageDown and
+// Ctrl+PageUp) turn the pages from any control of the window; the focus then goes to the first control
+// of the new page, unless it is on the tabs.
 class TPageControl : public TWinControl {
   public:
     explicit TPageControl(TComponent* AOwner);
@@ -57,6 +59,7 @@ class TPageControl : public TWinControl {
   private:
     friend class TTabSheet;
     native::TabWidget* tabs() const;
+    void focusFirstOnPage();
 
     bool m_quiet = false; // the program is changing the pages
 };

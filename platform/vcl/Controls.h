@@ -80,6 +80,9 @@ class TControl : public TComponent {
     bool HasOwnAccessibleName() const { return m_ownAccessibleName; }
     std::string AccessibleDescription() const;
     void SetAccessibleDescription(const std::string& description);
+    // Tells a screen reader `text` as a notice from the control's window (the outcome of a command,
+    // a value that changed out of the focus's sight), without moving the focus.
+    void Announce(const std::string& text);
 
   protected:
     // `widget` becomes the control's; it is freed with the control (or with its parent widget).

@@ -9,7 +9,13 @@
 
 namespace vcl {
 
-int MessageDlg(const std::string& msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons, int)
+int MessageDlg(const std::string& msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons, int helpCtx)
+{
+    return MessageDlg(msg, type, buttons, helpCtx, mbYes);
+}
+
+int MessageDlg(const std::string& msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons, int,
+               TMsgDlgBtn defaultButton)
 {
     auto* dialogs = platform::machine().dialogs;
     if (!dialogs)
@@ -21,7 +27,8 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, std::initializer_list<T
         static const platform::DialogType kinds[] = {
             platform::DialogType::Warning, platform::DialogType::Error, platform::DialogType::Information,
             platform::DialogType::Confirmation, platform::DialogType::Information};
-        return dialogs->confirm(Application->DialogOwner(), title, msg, kinds[type], platform::DialogButton::Yes) ==
+        const auto byDefault = defaultButton == mbNo ? platform::DialogButton::No : platform::DialogButton::Yes;
+        return dialogs->confirm(Application->DialogOwner(), title, msg, kinds[type], byDefault) ==
                        platform::DialogButton::Yes
                    ? mrYes
                    : mrNo;

@@ -22,6 +22,10 @@ inline constexpr int mrNo = 7;
 // it asks (Yes takes Return, Escape answers No) and gives mrYes or mrNo; otherwise it shows the text
 // with OK and gives mrOk. mrCancel when the machine has no dialogs.
 int MessageDlg(const std::string& msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons, int helpCtx);
+// The same with the button that takes Return (and the focus) named: mbNo makes a question that a
+// stray Return answers No.
+int MessageDlg(const std::string& msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons, int helpCtx,
+               TMsgDlgBtn defaultButton);
 
 // The modal file-open chooser. Filter is "description|pattern" (one entry); FileName holds the chosen
 // file's full path in Windows form after a successful Execute and is where the next one starts.

@@ -14,6 +14,9 @@ namespace vcl {
 //     reaches the pointer), first round the position to the nearest multiple of Increment (ties to
 //     the even multiple, as the framework rounds) and then go one Increment down or up:
 //         Increment 10:  16 -> 10 / 30     15 -> 10 / 30     25 -> 10 / 30     20 -> 10 / 30
+//   - Up and Down do as Right and Left. PageUp and PageDown go from the same nearest multiple one page
+//     up or down: a fifth of the range, in whole Increments (at least one), as the platform's track
+//     bars take a page:  range 0..24576, Increment 10:  page 4910;  range 0..64: page 10.
 //   - Home and End go to MinValue and MaxValue; dragging the thumb reaches every position.
 class TRxSlider : public TWinControl {
   public:
@@ -27,15 +30,19 @@ class TRxSlider : public TWinControl {
     void SetValue(int v);
     int Increment() const { return m_increment; }
     void SetIncrement(int v);
+    int PageSize() const;
 
     TNotifyEvent OnChange;
 
     // The label that shows the figure a position stands for (Target's "6026 MB", a cache's entries):
     // assistive technology announces its text as the slider's value. Each position is `unit` of the
     // figure. A slider with a figure label right after it on its row gets it when the form is made
-    // (unit 1); one whose figure sits elsewhere is given it here.
-    void SetFigure(TLabel* label, double unit);
+    // (unit 1); one whose figure sits elsewhere is given it here. The figure's unit ends the slider's
+    // name ("Target Free RAM (MB)"), as a reader speaks the bare number for the value: `unitName`, or
+    // else the words after the label's number ("MB" of "6026 MB").
+    void SetFigure(TLabel* label, double unit, const std::string& unitName = {});
     bool HasFigure() const;
+    std::string FigureUnit() const;
 
     // Where one step from `value` lands (before the range is applied); `direction` is -1 or +1.
     static int StepFrom(int value, int increment, int direction);
@@ -44,6 +51,7 @@ class TRxSlider : public TWinControl {
     class Widget_;
     Widget_* slider() const;
     void userStep(int direction);
+    void userPage(int direction);
     void userSet(int value);
     // Runs `change` with the change signal quiet, then OnChange when the position moved.
     template <class F> void programChange(F&& change);
@@ -51,6 +59,7 @@ class TRxSlider : public TWinControl {
 
     int m_increment = 10;
     bool m_quiet = false;
+    std::string m_unitName;
 };
 
 // A field holding a whole number, with up and down buttons.
@@ -63,16 +72,18 @@ class TRxSlider : public TWinControl {
 //   - A number set by the program is shown rounded to a whole number, halves to the even neighbour
 //     (2.5 shows 2, 3.5 shows 4).
 //   - OnChange runs whenever the text changes, by the user or the program.
+//   - Assistive technology sees a spin button whose value is the number shown (Value), within the
+//     range and step set here; every change of the number is announced as a change of that value.
 class TRxSpinEdit : public TWinControl {
   public:
     explicit TRxSpinEdit(TComponent* AOwner);
 
     double MinValue() const { return m_min; }
     double MaxValue() const { return m_max; }
-    void SetMinValue(double v) { m_min = v; }
-    void SetMaxValue(double v) { m_max = v; }
+    void SetMinValue(double v);
+    void SetMaxValue(double v);
     double Increment() const { return m_increment; }
-    void SetIncrement(double v) { m_increment = v; }
+    void SetIncrement(double v);
 
     double Value() const;
     void SetValue(double v);
@@ -97,6 +108,8 @@ class TRxSpinEdit : public TWinControl {
     double clampValue(double v) const;
     void step(double by);
     void textEditedByUser();
+    void describeRange();
+    void valueChanged();
 
     double m_min = 0;
     double m_max = 0;

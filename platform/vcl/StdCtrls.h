@@ -50,7 +50,9 @@ class TLabel : public TGraphicControl {
 // are named, and progress bars. A label names a control when it stands left of it on its row with no
 // other control between them, or else just above it over its width. A label right after a control on
 // its row is that control's unit: it names nothing, a slider takes it as its figure, and a field's name
-// ends with it ("Pop up menu free ups (MB)"). A control whose name the program set keeps it.
+// ends with it ("Pop up menu free ups (MB)"); a slider's name ends with its figure's unit ("Target Free
+// RAM (MB)"). The label then reads with the unit as well, since a reader names a labelled control by
+// its label. A control whose name the program set keeps it.
 void nameControlsByLabels(TWinControl* parent);
 
 // A framed box with a caption; the controls placed on it are positioned from its top left corner.
@@ -70,8 +72,12 @@ class TButton : public TWinControl {
     // The caption's letter that Alt with it clicks the button, shown underlined; the caption's text
     // stays as it is. 0 takes the key away.
     void SetAccessKey(char letter);
-    // A cancel button is clicked by Escape anywhere in its window while it is showing and enabled.
+    // A cancel button is clicked by Escape anywhere in its window while it is showing and enabled; an
+    // open list takes the Escape first and closes, the window staying as it is.
     void SetCancel(bool cancel);
+    // A button disabled while it has the focus (Apply, by its own click) hands the focus back to the
+    // control it came from, so that the keyboard stays where the user was.
+    void SetEnabled(bool enabled) override;
     bool Cancel() const { return m_cancel != nullptr; }
 
     // A user's click runs OnClick under the application's guard; Click() runs it directly, so an
@@ -111,7 +117,8 @@ class TCheckBox : public TWinControl {
 };
 
 // A drop-down list to choose one item from (no typing). OnChange runs only when the user chooses an
-// item; setting ItemIndex from the program runs nothing.
+// item; setting ItemIndex from the program runs nothing. An item chosen with the list closed (Up,
+// Down) is announced to a screen reader.
 class TComboBox : public TWinControl {
   public:
     explicit TComboBox(TComponent* AOwner);

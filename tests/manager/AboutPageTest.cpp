@@ -431,13 +431,30 @@ TEST_F(AboutPageTest, EachLinkHandsItsTargetToTheOpener)
         EXPECT_EQ(starter.started[0].args, std::vector<std::string>{target});
     }
 
-    // "Email :" is no link; a refused start is not reported.
+    // "Email :" is no link.
     starter.started.clear();
     widget_events::click(widget(*form, "Label6"), QPoint(3, 3));
     EXPECT_TRUE(starter.started.empty());
+    EXPECT_TRUE(machine.dialogs.shown.empty());
+}
+
+// A link whose opener cannot be started says so in the error box, once per press: a user who pressed
+// it (by the keyboard, with a screen reader) otherwise waits for something that never comes.
+TEST_F(AboutPageTest, ALinkThatCannotBeOpenedSaysSo)
+{
+    auto form = open();
     starter.refuse = true;
-    widget_events::click(widget(*form, "Label2"), QPoint(3, 3));
-    EXPECT_EQ(machine.dialogs.shown.size(), 0u);
+    const std::pair<const char*, const char*> links[] = {
+        {"Label2", "Unable to open mailto:pelmora@example.org"},
+        {"Label13", "Unable to open https://pelmora.example.org/"},
+        {"Label53", "Unable to open https://quorvia.example.com/download"},
+    };
+    for (const auto& [name, message] : links) {
+        SCOPED_TRACE(name);
+        machine.dialogs.shown.clear();
+        widget_events::click(widget(*form, name), QPoint(3, 3));
+        EXPECT_EQ(machine.dialogs.errors(), std::vector<std::string>{message});
+    }
 }
 
 } // namespace

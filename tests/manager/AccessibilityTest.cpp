@@ -4,6 +4,7 @@
 #include "ManagerFixture.h"
 #include "manager/Descriptions.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -11,9 +12,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,18 @@ class ManagerAccessibilityNames : public ManagerTest {
         return i;
     }
     static std::string name(QWidget* w) { return iface(w)->text(QAccessible::Name).toStdString(); }
+    // The last notice the window showed a screen reader (read out as a notification when it shows);
+    // empty when it has shown none.
+    static std::string notice(TForm1& form)
+    {
+        QAccessibleInterface* window = iface(form.Widget());
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            if (child && child->role() == QAccessible::Notification && !child->state().invisible)
+                return child->text(QAccessible::Name).toStdString();
+        }
+        return {};
+    }
     static std::string valueText(QWidget* w) { return iface(w)->text(QAccessible::Value).toStdString(); }
     static vcl::TControl* component(TForm1& form, const std::string& name)
     {
@@ -52,7 +68,8 @@ class ManagerAccessibilityNames : public ManagerTest {
 };
 
 // Every control a user works with is named: by the label before it or above it, or by its page where
-// no label can. The unit after a field ends its name; a list is named by its caption, not its item.
+// no label can. The unit after a field, or of a slider's figure, ends its name (a reader speaks a
+// slider's value as a bare number); a list is named by its caption, not its item.
 TEST_F(ManagerAccessibilityNames, EveryControlHasTheNameOfItsLabelOrOneItsPageGives)
 {
     auto form = open();
@@ -60,8 +77,8 @@ TEST_F(ManagerAccessibilityNames, EveryControlHasTheNameOfItsLabelOrOneItsPageGi
         const char* control;
         const char* name;
     } cases[] = {
-        {"RxSlider1", "Target Free RAM"},
-        {"RxSlider2", "Minimum Free RAM"},
+        {"RxSlider1", "Target Free RAM (MB)"},
+        {"RxSlider2", "Minimum Free RAM (MB)"},
         {"RxSpinEdit7", "Recover RAM if only the CPU usage below (%)"},
         {"RxSpinEdit1", "Free up (MB)"},
         {"RxSpinEdit2", "Free up every (minutes)"},
@@ -72,12 +89,12 @@ TEST_F(ManagerAccessibilityNames, EveryControlHasTheNameOfItsLabelOrOneItsPageGi
         {"Button5", "Automatic"},
         {"Edit1", "Sound file"},
         {"SpeedButton1", "Choose the sound file"},
-        {"RxSlider3", "Minimum Cache Size"},
-        {"RxSlider4", "Maximum Cache Size"},
-        {"RxSlider5", "Chunk Size"},
+        {"RxSlider3", "Minimum Cache Size (kb)"},
+        {"RxSlider4", "Maximum Cache Size (kb)"},
+        {"RxSlider5", "Chunk Size (kb)"},
         {"ComboBox1", "Your system profile is"},
-        {"RxSlider6", "Name Cache"},
-        {"RxSlider7", "Directory Cache"},
+        {"RxSlider6", "Name Cache (entries)"},
+        {"RxSlider7", "Directory Cache (entries)"},
         {"ComboBox2", "Typical Role of this Computer"},
         {"Button2", "Apply"},
         {"Button3", "Cancel"},
@@ -243,6 +260,259 @@ TEST_F(ManagerAccessibilityNames, EveryActionIsReachableFromTheKeyboard)
     ASSERT_TRUE(top->isVisible());
     QTest::keyClick(link, Qt::Key_Escape);
     EXPECT_FALSE(top->isVisible());
+}
+
+// Escape on an open list closes the list, and only the list: the window stays with its changes. On the
+// closed list Escape is Cancel again.
+TEST_F(ManagerAccessibilityNames, EscapeOnAnOpenListClosesOnlyTheList)
+{
+    auto form = openShown();
+    for (const char* name : {"ComboBox1", "ComboBox2"}) {
+        SCOPED_TRACE(name);
+        form->PageControl1->SetActivePageIndex(std::string(name) == "ComboBox1" ? 2 : 3);
+        form->CheckBox5->SetChecked(true); // an unapplied change, which Cancel would drop
+        auto* combo = widget<QComboBox>(*form, name);
+        combo->setFocus(Qt::TabFocusReason);
+        const int item = combo->currentIndex();
+        QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 2000)) << "the list did not open";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !combo->view()->isVisible(); }, 2000)) << "the list stays open";
+        EXPECT_TRUE(form->Widget()->isVisible()) << "Escape on the open list closed the window";
+        EXPECT_EQ(combo->currentIndex(), item);
+        EXPECT_TRUE(form->Button2->Enabled());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form->Widget()->isVisible()) << "Escape on the closed list is Cancel";
+}
+
+// A list reads its item as its text (what a reader takes for a list's value), in one run; an item
+// chosen with the list closed is announced, one chosen by the program is not.
+TEST_F(ManagerAccessibilityNames, AListSaysItsItemAndAnnouncesAChoiceMadeWhileClosed)
+{
+    auto form = openShown();
+    form->PageControl1->SetActivePageIndex(2);
+    QWidget* combo = widget(*form, "ComboBox1");
+    combo->setFocus(Qt::TabFocusReason);
+    QAccessibleTextInterface* text = iface(combo)->textInterface();
+    ASSERT_NE(text, nullptr);
+    const auto shown = [&] { return text->text(0, text->characterCount()).toStdString(); };
+    EXPECT_EQ(shown(), "User Defined");
+
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(form->ComboBox1->ItemIndex(), 1);
+    EXPECT_EQ(shown(), "Standard System");
+    EXPECT_EQ(name(combo), "Your system profile is");
+    EXPECT_EQ(notice(*form), "Standard System");
+    int start = -1, end = -1;
+    EXPECT_TRUE(text->attributes(4, &start, &end).isEmpty());
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 15);
+
+    form->ComboBox1->SetItemIndex(3);
+    EXPECT_EQ(shown(), "Multimedia");
+    EXPECT_EQ(notice(*form), "Standard System");
+}
+
+// The number fields are spin buttons whose value is the figure shown, within their range, and whose
+// text reads whole (Qt's own runs of attributes had a reader cut "6026" to "602"). The sound file's
+// path reads whole and once: its tooltip is no description.
+TEST_F(ManagerAccessibilityNames, NumberFieldsAreSpinButtonsThatSayTheWholeFigure)
+{
+    setMemory(24576, 8192);
+    auto form = openShown();
+    QWidget* field = widget(*form, "RxSpinEdit3");
+    QAccessibleInterface* i = iface(field);
+    EXPECT_EQ(i->role(), QAccessible::SpinBox);
+    QAccessibleValueInterface* value = i->valueInterface();
+    QAccessibleTextInterface* text = i->textInterface();
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(value->minimumValue().toDouble(), 1);
+    EXPECT_EQ(value->maximumValue().toDouble(), 24576);
+    EXPECT_EQ(value->minimumStepSize().toDouble(), 1);
+    const struct {
+        const char* typed;
+        double value;
+    } cases[] = {{"6026", 6026}, {"90", 90}, {"2", 2}, {"", 1}, {"-", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        form->RxSpinEdit3->SetText(c.typed);
+        EXPECT_EQ(value->currentValue().toDouble(), c.value);
+        EXPECT_EQ(text->text(0, text->characterCount()).toStdString(), c.typed);
+        int start = -1, end = -1;
+        EXPECT_TRUE(text->attributes(1, &start, &end).isEmpty());
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(end, static_cast<int>(std::string(c.typed).size()));
+    }
+
+    form->RxSpinEdit3->SetValue(6026);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(value->currentValue().toDouble(), 6027);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(value->currentValue().toDouble(), 602);
+
+    const std::string path = "Z:\\home\\listener\\a folder with a long name\\sounds\\ding.wav";
+    form->Edit1->SetText(path);
+    QWidget* edit = widget(*form, "Edit1");
+    QAccessibleInterface* sound = iface(edit);
+    EXPECT_EQ(sound->role(), QAccessible::EditableText);
+    EXPECT_EQ(edit->toolTip().toStdString(), path);
+    EXPECT_TRUE(sound->text(QAccessible::Description).isEmpty());
+    QAccessibleTextInterface* soundText = sound->textInterface();
+    ASSERT_NE(soundText, nullptr);
+    EXPECT_EQ(soundText->text(0, soundText->characterCount()).toStdString(), path);
+    int start = -1, end = -1;
+    soundText->attributes(20, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, static_cast<int>(path.size()));
+}
+
+// A reader names a labelled control by its label: the labels of a field or slider with a unit say it.
+// Each page is a property page named by its caption, inside a stack that says nothing; Ctrl+Tab from
+// Apply or Cancel brings the focus onto the new page's first control, as it does from a page.
+TEST_F(ManagerAccessibilityNames, PagesAreNamedAndCtrlTabComesOntoThem)
+{
+    auto form = openShown();
+    const std::pair<const char*, const char*> labels[] = {
+        {"CPUFree", "Recover RAM if only the CPU usage below (%)"},
+        {"Target", "Target Free RAM (MB)"},
+        {"Label3", "Minimum Cache Size (kb)"},
+        {"Label55", "Name Cache (entries)"},
+    };
+    for (const auto& [label, text] : labels)
+        EXPECT_EQ(name(widget(*form, label)), text) << label;
+
+    const std::pair<const char*, const char*> pages[] = {
+        {"TabSheet1", "Pelmora"},    {"TabSheet2", "Options"},     {"TabSheet4", "Disk Cache"},
+        {"TabSheet7", "File Cache"}, {"TabSheet8", "Tweak"},       {"TabSheet5", "Quorvia 2.1"},
+        {"TabSheet3", "About"},
+    };
+    for (const auto& [sheet, caption] : pages) {
+        SCOPED_TRACE(sheet);
+        EXPECT_EQ(iface(widget(*form, sheet))->role(), QAccessible::PropertyPage);
+        EXPECT_EQ(name(widget(*form, sheet)), caption);
+    }
+    auto* tabs = widget<QTabWidget>(*form, "PageControl1");
+    EXPECT_EQ(iface(tabs->findChild<QStackedWidget*>())->role(), QAccessible::Client);
+
+    form->CheckBox5->SetChecked(true); // Apply takes the focus only when there is something to apply
+    const struct {
+        const char* from;
+        int fromPage;
+        bool back;
+        int page;
+        const char* to;
+    } turns[] = {
+        {"Button2", 0, false, 1, "CheckBox2"},     // from Apply
+        {"Button3", 1, true, 0, "RxSpinEdit1"},    // from Cancel, back: the first page starts at "Free up"
+        {"RxSlider3", 2, false, 3, "RxSlider6"},   // from a page
+        {"Button3", 3, false, 4, "CheckBox8"},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.from);
+        tabs->setCurrentIndex(t.fromPage);
+        QWidget* from = widget(*form, t.from);
+        from->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(from->hasFocus());
+        if (t.back)
+            QTest::keyClick(from, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        else
+            QTest::keyClick(from, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(tabs->currentIndex(), t.page);
+        EXPECT_EQ(QApplication::focusWidget(), widget(*form, t.to));
+    }
+    // From the tabs the focus stays on the tabs, which say the page.
+    QWidget* bar = tabs->tabBar();
+    bar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 5);
+    EXPECT_EQ(QApplication::focusWidget(), bar);
+}
+
+// Apply, pressed with Space or Alt+A, disables itself: the focus goes back to the control the user
+// came from (not on to Cancel) and the listener hears that the settings were applied.
+TEST_F(ManagerAccessibilityNames, ApplyKeepsTheFocusWhereTheUserWasAndSaysSo)
+{
+    auto form = openShown();
+    QWidget* slider = widget(*form, "RxSlider1");
+    QWidget* apply = widget(*form, "Button2");
+
+    slider->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(slider, Qt::Key_Right);
+    ASSERT_TRUE(form->Button2->Enabled());
+    apply->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(notice(*form), "");
+    QTest::keyClick(apply, Qt::Key_Space);
+    EXPECT_EQ(integer("Update"), 1);
+    EXPECT_FALSE(form->Button2->Enabled());
+    EXPECT_EQ(QApplication::focusWidget(), slider);
+    EXPECT_EQ(notice(*form), "Settings applied.");
+
+    // Alt+A from a field: the access key takes the focus to Apply, which hands it back.
+    putInteger("Update", 0);
+    QWidget* field = widget(*form, "RxSpinEdit2");
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Up);
+    QTest::keyClick(field, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return integer("Update") == 1; }, 2000));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(notice(*form), "Settings applied.");
+}
+
+// "Automatic" changes values away from the focus, and the file chooser closes onto the folder button:
+// what they set is read back.
+TEST_F(ManagerAccessibilityNames, WhatAutomaticAndTheChooserSetIsReadBack)
+{
+    auto form = openShown();
+    const std::pair<const char*, const char*> buttons[] = {
+        {"Button5", "Target Free RAM 16 MB, Minimum Free RAM 4 MB, free up 2 MB every 3 minutes, CPU usage "
+                    "below 90 %, pop up menu free ups 16, 8 and 4 MB."},
+        {"Button4", "Power User: minimum cache size 4096 kb, maximum cache size 12288 kb, chunk size 1024 kb."},
+        {"Button6", "Network Server: name cache 2729 entries, directory cache 64 entries."},
+    };
+    for (const auto& [button, heard] : buttons) {
+        SCOPED_TRACE(button);
+        widget<QPushButton>(*form, button)->click();
+        EXPECT_EQ(notice(*form), heard);
+    }
+
+    const std::string sound = (std::filesystem::temp_directory_path() / "ding.wav").string();
+    machine.dialogs.nextFiles.push_back(sound);
+    form->CheckBox1->SetChecked(true);
+    form->SpeedButton1->Click();
+    ASSERT_FALSE(form->SoundFile.empty());
+    EXPECT_EQ(notice(*form), "Sound file " + form->SoundFile);
+}
+
+// The sliders take Up and Down as Right and Left, and PageUp and PageDown by a page: a fifth of the
+// range in whole steps (Target on a 24 GB machine: 4910 MB; the chunk's 0..128: 20; the name cache's
+// 0..12 in steps of 2: one step).
+TEST_F(ManagerAccessibilityNames, SlidersMoveByALineAndByAPage)
+{
+    setMemory(24576, 8192);
+    auto form = openShown();
+    const struct {
+        const char* slider;
+        int from;
+        Qt::Key key;
+        int to;
+    } cases[] = {
+        {"RxSlider1", 6026, Qt::Key_Up, 6040},       {"RxSlider1", 6026, Qt::Key_Down, 6020},
+        {"RxSlider1", 6026, Qt::Key_PageUp, 10940},  {"RxSlider1", 6026, Qt::Key_PageDown, 1120},
+        {"RxSlider1", 3000, Qt::Key_PageDown, 0},    {"RxSlider1", 22000, Qt::Key_PageUp, 24576},
+        {"RxSlider5", 16, Qt::Key_PageUp, 40},       {"RxSlider5", 16, Qt::Key_PageDown, 0},
+        {"RxSlider6", 3, Qt::Key_PageUp, 6},         {"RxSlider6", 3, Qt::Key_Up, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.slider) + " " + std::to_string(c.from) + " key " + std::to_string(c.key));
+        auto* slider = widget<QSlider>(*form, c.slider);
+        slider->setValue(c.from);
+        QTest::keyClick(slider, c.key);
+        EXPECT_EQ(slider->value(), c.to);
+    }
 }
 
 } // namespace

@@ -192,29 +192,43 @@ TEST_F(ManagerAccessibility, EveryControlIsNamedAndEveryActionIsReachableFromThe
         const char* valueText;
         int pair; // its description
     };
+    struct Shown {
+        const char* role;
+        const char* name;
+        const char* value; // a spin button's number; empty where the control has no value
+        const char* text;  // what it reads as its text: a field's number, a list's item (null: any)
+    };
     struct Page {
         const char* tab;
         std::vector<Slider> sliders;
         std::vector<std::string> named; // other controls that must be there under these names
+        std::vector<Shown> shown;       // fields and lists, with what they say
     };
     const Page pages[] = {
         {"Pelmora",
-         {{"Target Free RAM", "16", "16 MB", 2}, {"Minimum Free RAM", "4", "4 MB", 3}},
+         {{"Target Free RAM (MB)", "16", "16 MB", 2}, {"Minimum Free RAM (MB)", "4", "4 MB", 3}},
          {"Free up (MB)", "Free up every (minutes)", "Recover RAM if only the CPU usage below (%)",
           "Pop up menu free ups, first (MB)", "Pop up menu free ups, second (MB)",
-          "Pop up menu free ups, third (MB)", "Automatic", "Apply", "Cancel"}},
-        {"Options", {}, {"Sound file", "Choose the sound file", "Make a sound when freeing up RAM"}},
+          "Pop up menu free ups, third (MB)", "Automatic", "Apply", "Cancel"},
+         {{"spin button", "Free up (MB)", "2", "2"},
+          {"spin button", "Free up every (minutes)", "3", "3"},
+          {"spin button", "Recover RAM if only the CPU usage below (%)", "90", "90"},
+          {"spin button", "Pop up menu free ups, first (MB)", "16", "16"},
+          {"label", "Recover RAM if only the CPU usage below (%)", "", nullptr}}},
+        {"Options", {}, {"Sound file", "Choose the sound file", "Make a sound when freeing up RAM"}, {}},
         {"Disk Cache",
-         {{"Minimum Cache Size", "0", "0 kb", 14},
-          {"Maximum Cache Size", "0", "0 kb", 15},
-          {"Chunk Size", "0", "0 kb", 16}},
-         {"Your system profile is"}},
+         {{"Minimum Cache Size (kb)", "0", "0 kb", 14},
+          {"Maximum Cache Size (kb)", "0", "0 kb", 15},
+          {"Chunk Size (kb)", "0", "0 kb", 16}},
+         {"Your system profile is"},
+         {{"combo box", "Your system profile is", "", "User Defined"}}},
         {"File Cache",
-         {{"Name Cache", "677", "677", 17}, {"Directory Cache", "32", "32", 18}},
-         {"Typical Role of this Computer"}},
-        {"Tweak", {}, {"Contiguous file allocation size"}},
-        {"Quorvia 2.1", {}, {"Download/upgrade now! Free!"}},
-        {"About", {}, {"pelmora@example.org", "https://pelmora.example.org/"}},
+         {{"Name Cache (entries)", "677", "677", 17}, {"Directory Cache (entries)", "32", "32", 18}},
+         {"Typical Role of this Computer"},
+         {{"combo box", "Typical Role of this Computer", "", "Desktop Computer"}}},
+        {"Tweak", {}, {"Contiguous file allocation size"}, {}},
+        {"Quorvia 2.1", {}, {"Download/upgrade now! Free!"}, {}},
+        {"About", {}, {"pelmora@example.org", "https://pelmora.example.org/"}, {}},
     };
     const char* const kDescriptions[] = {
         "",
@@ -266,6 +280,19 @@ TEST_F(ManagerAccessibility, EveryControlIsNamedAndEveryActionIsReachableFromThe
                 EXPECT_FALSE(n.name.empty()) << "a nameless " << n.role << " (value " << n.value << n.text << ")";
             }
         }
+        // The page is a property page named by its caption, which a reader names as the focus comes
+        // onto it.
+        EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [&](const Node& n) {
+            return n.showing && n.name == page.tab && n.role != "page tab";
+        })) << "the page has no name";
+        EXPECT_FALSE(std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.role == "layered pane"; }));
+        for (const Shown& c : page.shown) {
+            const Node* n = find(nodes, c.role, c.name);
+            ASSERT_NE(n, nullptr) << c.role << " " << c.name;
+            EXPECT_EQ(n->value, c.value) << c.name;
+            if (c.text)
+                EXPECT_EQ(n->text, c.text) << c.name;
+        }
         for (const Slider& s : page.sliders) {
             const Node* slider = find(nodes, "slider", s.name);
             ASSERT_NE(slider, nullptr) << s.name;
@@ -282,7 +309,7 @@ TEST_F(ManagerAccessibility, EveryControlIsNamedAndEveryActionIsReachableFromThe
     key("ctrl+shift+Tab");
     key("ctrl+shift+Tab");
     key("ctrl+shift+Tab");
-    ASSERT_TRUE(tabTo("slider", "Name Cache"));
+    ASSERT_TRUE(tabTo("slider", "Name Cache (entries)"));
     // The Description box follows the focus as it follows the pointer.
     EXPECT_TRUE(testing_machine::Desktop::waitFor(
         [&] { return find(tree(), "label", "Use this slide bar to define the name cache size."); }, 5s));
@@ -290,11 +317,41 @@ TEST_F(ManagerAccessibility, EveryControlIsNamedAndEveryActionIsReachableFromThe
     EXPECT_TRUE(testing_machine::Desktop::waitFor(
         [&] {
             const auto nodes = tree();
-            const Node* s = find(nodes, "slider", "Name Cache");
+            const Node* s = find(nodes, "slider", "Name Cache (entries)");
             return s && s->value == "6144";
         },
         5s))
         << "the slider does not announce the size set";
+    // Page Down: a page of the slider (0..12 in steps of 2: one step), as the platform's track bars.
+    key("Next");
+    EXPECT_TRUE(testing_machine::Desktop::waitFor(
+        [&] {
+            const Node* s = find(tree(), "slider", "Name Cache (entries)");
+            return s && s->value == "5120";
+        },
+        5s));
+
+    // --- Escape on the open list closes the list alone; the window stays, and so does the change.
+    ASSERT_TRUE(tabTo("combo box", "Typical Role of this Computer"));
+    key("alt+Down");
+    ASSERT_TRUE(testing_machine::Desktop::waitFor(
+        [&] {
+            const auto nodes = tree();
+            const Node* combo = find(nodes, "combo box", "Typical Role of this Computer");
+            return combo && !combo->focused;
+        },
+        5s))
+        << "the list did not open";
+    key("Escape");
+    EXPECT_TRUE(testing_machine::Desktop::waitFor(
+        [&] {
+            const auto nodes = tree();
+            const Node* combo = find(nodes, "combo box", "Typical Role of this Computer");
+            return combo && combo->focused && combo->text == "User Defined";
+        },
+        5s))
+        << "the focus is not back on the closed list";
+    EXPECT_FALSE(m_desktop->windowsByName("Pelmora Manager").empty()) << "Escape on the open list closed the window";
     if (const char* out = std::getenv("PELMORA_BUILD_DIR"))
         m_desktop->screenshot(fs::path(out) / "manager-keyboard-focus.png", window);
 

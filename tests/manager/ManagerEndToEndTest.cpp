@@ -168,7 +168,7 @@ TEST_F(ManagerEndToEnd, AChosenDiskCacheProfileIsAppliedToSystemIni)
     ASSERT_TRUE(testing_machine::Desktop::waitFor([&] { return value("Update") == "0x1"; }, 20s))
         << "Apply did not finish";
 
-    // The restart question; Escape answers No (Yes is its default button).
+    // The restart question; Escape answers No (as Return does: No is its default button).
     const bool asked = testing_machine::Desktop::waitFor(
         [&] { return !m_desktop->windowsByName("^Confirm$").empty(); }, 20s);
     if (!asked)

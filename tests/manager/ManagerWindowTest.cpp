@@ -313,6 +313,8 @@ TEST_F(ManagerTest, TheRestartQuestionComesOnlyAfterAChangeThatNeedsIt)
         if (c.asked) {
             EXPECT_EQ(machine.dialogs.shown[0].kind, "confirm");
             EXPECT_EQ(machine.dialogs.shown[0].message, "Do you want to restart your computer now?");
+            // Return answers No: it must never restart the machine by a stray key.
+            EXPECT_EQ(machine.dialogs.shown[0].defaultButton, platform::DialogButton::No);
         }
         bool rebooted = false;
         for (const auto& call : power.calls)

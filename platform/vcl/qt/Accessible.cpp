@@ -2,13 +2,18 @@
 // them through a factory, asked before its built-in ones.
 #include "vcl/qt/Accessible.h"
 
+#include "vcl/Controls.h"
+#include "vcl/RxCtrls.h"
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QStackedWidget>
 
 #include <cmath>
 
@@ -52,10 +57,48 @@ class SliderInterface : public QAccessibleWidget, public QAccessibleValueInterfa
     FigureSlider* slider() const { return static_cast<FigureSlider*>(widget()); }
 };
 
-// The list: Qt names a drop-down list by its current item on this platform.
-class ListInterface : public QAccessibleWidget {
+// A read-only text of one run, without attributes: a reader that splits a text where its attributes
+// change (Orca by language) reads it whole. What is shown is what the text gives.
+class PlainText : public QAccessibleTextInterface {
+  public:
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        return shown().mid(startOffset, std::max(0, endOffset - startOffset));
+    }
+    int characterCount() const override { return static_cast<int>(shown().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+  protected:
+    virtual QString shown() const = 0;
+};
+
+// The list: Qt names a drop-down list by its current item on this platform. Here the caption is its
+// name, and the item chosen its value and its text (what a reader reads as a list's value).
+class ListInterface : public QAccessibleWidget, public PlainText {
   public:
     explicit ListInterface(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -94,9 +137,134 @@ class ListInterface : public QAccessibleWidget {
             QAccessibleWidget::doAction(name);
     }
 
+  protected:
+    QString shown() const override { return combo()->currentText(); }
+
   private:
     QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
 };
+
+// A line edit whose text reads in one piece, as a text field or, holding a number, as a spin button
+// with that number for its value. Qt's own interface hands out the edit's font and language as runs
+// of attributes, which Orca cuts the text at ("602" of 6026), and reads the tooltip as a description.
+class FieldInterface : public QAccessibleWidget, public QAccessibleTextInterface, public QAccessibleValueInterface {
+  public:
+    FieldInterface(QLineEdit* edit, bool spin)
+        : QAccessibleWidget(edit, spin ? QAccessible::SpinBox : QAccessible::EditableText), m_spin(spin)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::ValueInterface && m_spin)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Description:
+            return widget()->accessibleDescription();
+        case QAccessible::Value:
+            return edit()->text();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !edit()->isReadOnly();
+        s.readOnly = edit()->isReadOnly();
+        s.selectableText = true;
+        return s;
+    }
+
+    // --- the text --------------------------------------------------------------------------------
+    void selection(int index, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (index == 0 && edit()->hasSelectedText()) {
+            *startOffset = edit()->selectionStart();
+            *endOffset = *startOffset + static_cast<int>(edit()->selectedText().size());
+        }
+    }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int) override { edit()->deselect(); }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        edit()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return edit()->text().mid(startOffset, std::max(0, endOffset - startOffset));
+    }
+    int characterCount() const override { return static_cast<int>(edit()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QFontMetrics fm(edit()->font());
+        const QString t = edit()->text();
+        const int x = fm.horizontalAdvance(t.left(offset));
+        const int w = offset < t.size() ? fm.horizontalAdvance(t.at(offset)) : 0;
+        // Near enough for a reader's pointer review: the text starts at the edit's left margin.
+        return QRect(edit()->mapToGlobal(QPoint(edit()->textMargins().left() + 2 + x, 0)), QSize(w, edit()->height()));
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int endIndex) override { edit()->setCursorPosition(endIndex); }
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+    // --- the number ------------------------------------------------------------------------------
+    QVariant currentValue() const override
+    {
+        double v = 0;
+        return vcl::TRxSpinEdit::ParseWhole(edit()->text().toStdString(), v) ? v : minimumValue().toDouble();
+    }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return widget()->property("vclMaximum").toDouble(); }
+    QVariant minimumValue() const override { return widget()->property("vclMinimum").toDouble(); }
+    QVariant minimumStepSize() const override { return widget()->property("vclStep").toDouble(); }
+
+  private:
+    QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
+    bool m_spin;
+};
+
+// A page of a page control: a property page named by its caption, so that a reader names the page a
+// control is on as the focus comes into it. Qt makes every page a nameless filler.
+class PageInterface : public QAccessibleWidget {
+  public:
+    explicit PageInterface(QWidget* page) : QAccessibleWidget(page, QAccessible::PropertyPage) {}
+};
+
+// The stack that holds a page control's pages: a nameless filler a reader passes over. Qt calls it a
+// layered pane, which a reader names on entering every page.
+class StackInterface : public QAccessibleWidget {
+  public:
+    explicit StackInterface(QWidget* stack) : QAccessibleWidget(stack, QAccessible::Client) {}
+};
+
+// A notice for the listener: shown, it is read out once as a notification.
+class NoticeInterface : public QAccessibleWidget {
+  public:
+    explicit NoticeInterface(QWidget* notice) : QAccessibleWidget(notice, QAccessible::Notification) {}
+};
+
+constexpr const char* kNotice = "vclNotice";
 
 // A label the keyboard reaches: a link whose press is the label's Space key.
 class LinkInterface : public QAccessibleWidget {
@@ -136,6 +304,21 @@ QAccessibleInterface* factory(const QString&, QObject* object)
     if (object->property(kLink).toBool())
         if (auto* label = qobject_cast<QLabel*>(object))
             return new LinkInterface(label);
+    if (auto* edit = qobject_cast<QLineEdit*>(object)) {
+        if (object->property(kSpinField).toBool())
+            return new FieldInterface(edit, true);
+        if (object->property(kPlainField).toBool())
+            return new FieldInterface(edit, false);
+    }
+    if (!object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (object->property(kPage).toBool())
+        return new PageInterface(widget);
+    if (object->property(kNotice).toBool())
+        return new NoticeInterface(widget);
+    if (qobject_cast<QStackedWidget*>(object) && object->parent() && object->parent()->property(kPages).toBool())
+        return new StackInterface(widget);
     return nullptr;
 }
 
@@ -189,3 +372,32 @@ void markLink(QLabel* label, bool link)
 }
 
 } // namespace vcl::accessible
+
+namespace vcl {
+
+// The notice is a child of the window that draws nothing and takes no pointer; each announcement shows
+// it anew under the new text, which a reader hears as a notification. It stays shown, so that the
+// reader's review of the window finds the last one too.
+void TControl::Announce(const std::string& text)
+{
+    QWidget* owner = Widget();
+    if (!owner || text.empty())
+        return;
+    accessible::install();
+    QWidget* window = owner->window();
+    auto* notice = window->findChild<QWidget*>(accessible::kNotice, Qt::FindDirectChildrenOnly);
+    if (!notice) {
+        notice = new QWidget(window);
+        notice->setObjectName(accessible::kNotice);
+        notice->setProperty(accessible::kNotice, true);
+        notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+        notice->setFocusPolicy(Qt::NoFocus);
+        notice->setGeometry(0, 0, 1, 1);
+        notice->lower();
+    }
+    notice->hide();
+    notice->setAccessibleName(QString::fromStdString(text));
+    notice->show();
+}
+
+} // namespace vcl

@@ -1,6 +1,7 @@
 // What the framework's controls tell assistive technology (screen readers over AT-SPI) where Qt's own
 // accessible interfaces say too little: a slider announces the figure it stands for, a drop-down list
-// its caption rather than its current item, a label that takes the focus is a link.
+// its caption as its name and its item as its value and text, a number field is a spin button, a page
+// is a named property page, a label that takes the focus is a link.
 #pragma once
 
 #include <QLabel>
@@ -28,6 +29,18 @@ class FigureSlider : public QSlider {
 
 // A drop-down list named by its caption (its own name, or the label that names it).
 void markList(QWidget* combo);
+
+// Marks set on a widget (as a dynamic property, true) before its interface is first asked for:
+//   kSpinField   a line edit that holds a number: a spin button whose value is that number, within the
+//                range its "vclMinimum", "vclMaximum" and "vclStep" properties give
+//   kPlainField  a line edit whose text reads in one piece (no per-run attributes to split it) and
+//                whose description is its own, never its tooltip
+//   kPage        a page of a page control: a property page named by its caption
+//   kPages       a page control: the stack that holds its pages is passed over
+inline constexpr const char* kSpinField = "vclSpinField";
+inline constexpr const char* kPlainField = "vclPlainField";
+inline constexpr const char* kPage = "vclPage";
+inline constexpr const char* kPages = "vclPages";
 // A label the keyboard reaches: announced as a link that can be pressed. `press` runs its click.
 void markLink(QLabel* label, bool link);
 

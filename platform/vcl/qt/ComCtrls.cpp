@@ -1,8 +1,10 @@
 // Page control on QTabWidget, progress bar on QProgressBar.
 #include "vcl/ComCtrls.h"
 
+#include "vcl/Accessible.h"
 #include "vcl/Forms.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QProgressBar>
 #include <QProxyStyle>
@@ -49,10 +51,11 @@ class NarrowTabs : public QProxyStyle {
 
 // --- TTabSheet -------------------------------------------------------------------------------------
 
-TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, new QWidget)
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, (accessible::install(), new QWidget))
 {
     SetTabStop(false);
     Widget()->setFocusPolicy(Qt::NoFocus);
+    Widget()->setProperty(accessible::kPage, true);
 }
 
 TTabSheet::~TTabSheet()
@@ -76,6 +79,9 @@ int TTabSheet::PageIndex() const
 void TTabSheet::SetCaption(const std::string& caption)
 {
     m_caption = caption;
+    // A reader names the page as the focus comes onto it, whatever key brought it there.
+    if (Widget() && !HasOwnAccessibleName())
+        Widget()->setAccessibleName(QString::fromStdString(caption));
     const int index = PageIndex();
     if (index >= 0)
         m_pageControl->tabs()->setTabText(index, QString::fromStdString(caption));
@@ -83,8 +89,9 @@ void TTabSheet::SetCaption(const std::string& caption)
 
 // --- TPageControl ----------------------------------------------------------------------------------
 
-TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWidget)
+TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, (accessible::install(), new QTabWidget))
 {
+    tabs()->setProperty(accessible::kPages, true);
     tabs()->setFocusPolicy(Qt::StrongFocus);
     tabs()->tabBar()->setFocusPolicy(Qt::StrongFocus);
     tabs()->setUsesScrollButtons(true);
@@ -98,10 +105,18 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWid
     });
     // Ctrl+Tab and Ctrl+Shift+Tab turn the pages from any control of the window, not only from those
     // on the pages (the tab widget hears the keys only from inside itself).
+    // From a control outside the pages (Apply, Cancel) the focus goes to the new page's first control,
+    // as it does from a control on the old page: a reader then names the page it comes onto. From the
+    // tabs it stays on the tabs, which say the page themselves.
     const auto turn = [this](int by) {
         const int count = tabs()->count();
-        if (count > 0 && tabs()->isVisible() && tabs()->isEnabled())
-            tabs()->setCurrentIndex((tabs()->currentIndex() + by + count) % count);
+        if (count <= 0 || !tabs()->isVisible() || !tabs()->isEnabled())
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        const bool outside = !focus || !tabs()->isAncestorOf(focus);
+        tabs()->setCurrentIndex((tabs()->currentIndex() + by + count) % count);
+        if (outside)
+            focusFirstOnPage();
     };
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}) {
@@ -119,6 +134,20 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, new QTabWid
 QTabWidget* TPageControl::tabs() const
 {
     return static_cast<QTabWidget*>(Widget());
+}
+
+void TPageControl::focusFirstOnPage()
+{
+    QWidget* page = tabs()->currentWidget();
+    if (!page)
+        return;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    tabs()->tabBar()->setFocus(Qt::TabFocusReason);
 }
 
 QWidget* TPageControl::FocusWidget() const

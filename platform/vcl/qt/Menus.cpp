@@ -127,6 +127,11 @@ void TPopupMenu::Popup(int X, int Y)
     if (OnPopup)
         OnPopup(this);
     QMenu menu;
+    // Named after the program, so that a screen reader says whose menu has opened.
+    std::string name = Application->Title;
+    if (name.empty() && Application->MainForm)
+        name = Application->MainForm->Caption();
+    menu.setAccessibleName(QString::fromStdString(name));
     std::vector<TMenuItem*> items;
     for (int i = 0; i < Items->Count(); ++i)
         items.push_back(Items->Items(i));

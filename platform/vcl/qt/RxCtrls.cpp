@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QAccessible>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QStyleOptionSlider>
@@ -40,10 +42,18 @@ class TRxSlider::Widget_ : public accessible::FigureSlider {
     {
         switch (e->key()) {
         case Qt::Key_Left:
+        case Qt::Key_Down:
             m_owner->userStep(-1);
             break;
         case Qt::Key_Right:
+        case Qt::Key_Up:
             m_owner->userStep(+1);
+            break;
+        case Qt::Key_PageDown:
+            m_owner->userPage(-1);
+            break;
+        case Qt::Key_PageUp:
+            m_owner->userPage(+1);
             break;
         case Qt::Key_Home:
             m_owner->userSet(minimum());
@@ -212,17 +222,28 @@ void TRxSlider::SetValue(int v)
     programChange([&] { slider()->setValue(std::clamp(v, slider()->minimum(), slider()->maximum())); });
 }
 
-void TRxSlider::SetFigure(TLabel* label, double unit)
+void TRxSlider::SetFigure(TLabel* label, double unit, const std::string& unitName)
 {
     if (!Widget())
         return;
     slider()->figureLabel = label && label->Widget() ? static_cast<QLabel*>(label->Widget()) : nullptr;
     slider()->unit = unit;
+    m_unitName = unitName;
 }
 
 bool TRxSlider::HasFigure() const
 {
     return Widget() && slider()->figureLabel;
+}
+
+std::string TRxSlider::FigureUnit() const
+{
+    if (!m_unitName.empty() || !HasFigure())
+        return m_unitName;
+    // "6026 MB" -> "MB"; a bare number has none.
+    const QString text = slider()->figureLabel->text();
+    const auto match = QRegularExpression("^\\s*-?\\d+\\s*(.*?)\\s*$").match(text);
+    return match.hasMatch() ? match.captured(1).toStdString() : std::string();
 }
 
 void TRxSlider::SetIncrement(int v)
@@ -254,6 +275,20 @@ int TRxSlider::StepFrom(int value, int increment, int direction)
 void TRxSlider::userStep(int direction)
 {
     userSet(StepFrom(Value(), m_increment, direction));
+}
+
+int TRxSlider::PageSize() const
+{
+    const long long range = static_cast<long long>(MaxValue()) - MinValue();
+    const long long steps = std::max<long long>(1, range / 5 / m_increment);
+    return static_cast<int>(std::min<long long>(steps * m_increment, INT32_MAX));
+}
+
+void TRxSlider::userPage(int direction)
+{
+    const long long from = StepFrom(Value(), m_increment, 0);
+    userSet(static_cast<int>(std::clamp<long long>(from + static_cast<long long>(direction) * PageSize(),
+                                                   INT32_MIN, INT32_MAX)));
 }
 
 void TRxSlider::userSet(int value)
@@ -354,8 +389,10 @@ class TRxSpinEdit::Edit_ : public QLineEdit {
     QToolButton* m_down;
 };
 
-TRxSpinEdit::TRxSpinEdit(TComponent* AOwner) : TWinControl(AOwner, new Edit_(this))
+TRxSpinEdit::TRxSpinEdit(TComponent* AOwner) : TWinControl(AOwner, (accessible::install(), new Edit_(this)))
 {
+    edit()->setProperty(accessible::kSpinField, true);
+    describeRange();
     edit()->setFocusPolicy(Qt::StrongFocus);
     edit()->setText("0");
     WatchWidget(edit()->up());
@@ -366,6 +403,43 @@ TRxSpinEdit::TRxSpinEdit(TComponent* AOwner) : TWinControl(AOwner, new Edit_(thi
 TRxSpinEdit::Edit_* TRxSpinEdit::edit() const
 {
     return static_cast<Edit_*>(Widget());
+}
+
+void TRxSpinEdit::SetMinValue(double v)
+{
+    m_min = v;
+    describeRange();
+}
+
+void TRxSpinEdit::SetMaxValue(double v)
+{
+    m_max = v;
+    describeRange();
+}
+
+void TRxSpinEdit::SetIncrement(double v)
+{
+    m_increment = v;
+    describeRange();
+}
+
+// What the field's accessible interface reads as its range and step.
+void TRxSpinEdit::describeRange()
+{
+    if (!Widget())
+        return;
+    edit()->setProperty("vclMinimum", m_min);
+    edit()->setProperty("vclMaximum", m_max);
+    edit()->setProperty("vclStep", m_increment);
+}
+
+// A reader speaks the new number of the field with the focus (a step by Up or Down, a typed digit).
+void TRxSpinEdit::valueChanged()
+{
+    if (!Widget())
+        return;
+    QAccessibleValueChangeEvent event(edit(), Value());
+    QAccessible::updateAccessibility(&event);
 }
 
 bool TRxSpinEdit::ParseWhole(const std::string& text, double& value)
@@ -435,6 +509,7 @@ void TRxSpinEdit::SetText(const std::string& text)
     if (edit()->text() == t)
         return;
     edit()->setText(t);
+    valueChanged();
     if (OnChange)
         OnChange(this);
 }
@@ -446,6 +521,7 @@ void TRxSpinEdit::step(double by)
 
 void TRxSpinEdit::textEditedByUser()
 {
+    valueChanged();
     if (OnChange)
         Application->Guard([this] { OnChange(this); });
 }

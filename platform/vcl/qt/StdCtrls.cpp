@@ -6,6 +6,8 @@
 #include "vcl/Forms.h"
 #include "vcl/RxCtrls.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -68,6 +71,76 @@ class ElidingLineEdit : public QLineEdit {
         return style()->subElementRect(QStyle::SE_LineEditContents, &option, this).adjusted(2, 0, -2, 0);
     }
 };
+
+// A push button that remembers where the focus came from: a button that disables itself when pressed
+// (Apply) hands the focus back there instead of to whatever follows it.
+class PushButton : public QPushButton {
+  public:
+    PushButton()
+    {
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (now == this && old && old != this && old->window() == window())
+                cameFrom = old;
+        });
+    }
+    QPointer<QWidget> cameFrom;
+};
+
+// Whether the Escape being pressed was pressed on an open list (or another popup). The list closes on
+// it, and Qt then offers the same key press to the window's shortcuts, where Cancel would take it too.
+// Set at the press, cleared at its release (or at a press of another time, should a release be lost).
+class EscapeOnPopup : public QObject {
+  public:
+    static bool taken()
+    {
+        static QPointer<EscapeOnPopup> watch;
+        if (!watch && qApp) {
+            watch = new EscapeOnPopup(qApp);
+            qApp->installEventFilter(watch);
+        }
+        return watch && watch->m_taken;
+    }
+
+  protected:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        const auto type = e->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_Escape)
+            return false;
+        if (type == QEvent::KeyRelease) {
+            m_taken = false;
+        } else if (QApplication::activePopupWidget()) {
+            m_taken = true;
+            m_pressedAt = key->timestamp();
+        } else if (key->timestamp() != m_pressedAt) {
+            m_taken = false;
+        }
+        return false;
+    }
+
+  private:
+    bool m_taken = false;
+    quint64 m_pressedAt = 0;
+};
+
+// Escape closes an open list (or another popup) before it reaches the window's Cancel.
+bool closeOpenPopup()
+{
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup)
+        return false;
+    for (QWidget* w = popup; w; w = w->parentWidget())
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            combo->hidePopup();
+            return true;
+        }
+    popup->close();
+    return true;
+}
 
 } // namespace
 
@@ -261,7 +334,13 @@ void nameControlsByLabels(TWinControl* parent)
         std::string name = nameFromCaption(title->Caption());
         if (unit && !slider)
             name += " (" + nameFromCaption(unit->Caption()) + ")";
+        else if (slider && !slider->FigureUnit().empty())
+            name += " (" + slider->FigureUnit() + ")";
         w->Widget()->setAccessibleName(qs(name));
+        // A reader names a labelled control by its label rather than by its own name: the label says
+        // the unit too, and none of the blanks and colon that pad its caption.
+        if (name != title->Caption())
+            title->Widget()->setAccessibleName(qs(name));
     }
 }
 
@@ -287,7 +366,7 @@ void TGroupBox::SetCaption(const std::string& caption)
 
 // --- TButton ---------------------------------------------------------------------------------------
 
-TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new QPushButton)
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new PushButton)
 {
     button()->setAutoDefault(false);
     // Clicking takes the focus, so a field that was being edited is left (and brought into range)
@@ -311,6 +390,18 @@ void TButton::SetCaption(const std::string& caption)
 {
     m_caption = caption;
     showCaption();
+}
+
+void TButton::SetEnabled(bool enabled)
+{
+    if (!enabled && Widget() && button()->hasFocus()) {
+        QWidget* back = static_cast<PushButton*>(button())->cameFrom;
+        if (back && back->isVisible() && back->isEnabled() && (back->focusPolicy() & Qt::TabFocus))
+            back->setFocus(Qt::OtherFocusReason);
+        else
+            button()->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+    }
+    TWinControl::SetEnabled(enabled);
 }
 
 void TButton::SetAccessKey(char letter)
@@ -351,7 +442,10 @@ void TButton::SetCancel(bool cancel)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), button(), nullptr, nullptr, Qt::WindowShortcut);
     m_cancel = escape;
     // click() does nothing on a disabled button; a hidden one (on another page) is not there to press.
+    EscapeOnPopup::taken(); // watching from now on
     QObject::connect(escape, &QShortcut::activated, Context(), [this] {
+        if (EscapeOnPopup::taken() || closeOpenPopup())
+            return;
         if (button()->isVisible())
             button()->click();
     });
@@ -435,8 +529,11 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, (accessible::inst
     accessible::markList(combo());
     combo()->setEditable(false);
     combo()->setFocusPolicy(Qt::StrongFocus);
-    // `activated` comes only from the user's choice, also when the same item is chosen again.
+    // `activated` comes only from the user's choice, also when the same item is chosen again. A choice
+    // made on the closed list (Up, Down) changes it out of a reader's sight: the item is announced.
     QObject::connect(combo(), &QComboBox::activated, Context(), [this] {
+        if (combo()->hasFocus() && !(combo()->view() && combo()->view()->isVisible()))
+            Announce(Text());
         if (OnChange)
             Application->Guard([this] { OnChange(this); });
     });
@@ -487,8 +584,10 @@ std::string TComboBox::Text() const
 
 // --- TEdit -----------------------------------------------------------------------------------------
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new ElidingLineEdit)
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, (accessible::install(), new ElidingLineEdit))
 {
+    // Read whole and once: a path is neither cut into runs nor read again from its tooltip.
+    edit()->setProperty(accessible::kPlainField, true);
     edit()->setFocusPolicy(Qt::StrongFocus);
     // `textEdited` comes only from the user's typing; SetText reports its own changes.
     QObject::connect(edit(), &QLineEdit::textEdited, Context(), [this] {

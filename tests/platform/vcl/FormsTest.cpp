@@ -108,6 +108,12 @@ TEST_F(FormsTest, MessageDlgAsksThroughTheDialogsAndGivesTheFrameworksResults)
     EXPECT_EQ(machine.dialogs.shown[0].message, "Do you want to restart your computer now?");
     EXPECT_EQ(machine.dialogs.shown[0].type, platform::DialogType::Confirmation) << "the question icon";
     EXPECT_EQ(machine.dialogs.shown[0].defaultButton, platform::DialogButton::Yes);
+
+    // A question whose stray Return must answer No names No as its default; Yes still counts.
+    machine.dialogs.setNextAnswer(platform::DialogButton::Yes);
+    EXPECT_EQ(MessageDlg("Do you want to restart your computer now?", mtConfirmation, {mbYes, mbNo}, 0, mbNo), mrYes);
+    ASSERT_EQ(machine.dialogs.shown.size(), 3u);
+    EXPECT_EQ(machine.dialogs.shown[2].defaultButton, platform::DialogButton::No);
 }
 
 // Every box is made for the form in use, so it stacks above it (above a form that stays on top, too);

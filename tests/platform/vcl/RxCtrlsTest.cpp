@@ -85,7 +85,10 @@ TEST_F(RxTest, SliderKeysMoveByTheRuleAndReportOnlyRealChanges)
         {16, Qt::Key_Left, 10},  {16, Qt::Key_Right, 30},  {64, Qt::Key_Left, 50},
         {64, Qt::Key_Right, 64}, // 60 + 10 is beyond the end: stays, no change
         {0, Qt::Key_Left, 0},    {33, Qt::Key_Home, 0},    {33, Qt::Key_End, 64},
-        {33, Qt::Key_Up, 33},    {33, Qt::Key_PageUp, 33}, // not this slider's keys
+        // Up and Down as Right and Left; a page is a fifth of the range in whole steps, here one step.
+        {33, Qt::Key_Up, 40},    {33, Qt::Key_Down, 20},   {33, Qt::Key_PageUp, 40},
+        {33, Qt::Key_PageDown, 20}, {5, Qt::Key_PageDown, 0}, {64, Qt::Key_PageUp, 64},
+        {33, Qt::Key_Space, 33}, {33, Qt::Key_A, 33}, // not this slider's keys
     };
     for (const Case& c : cases) {
         s->SetValue(c.start);
@@ -94,6 +97,16 @@ TEST_F(RxTest, SliderKeysMoveByTheRuleAndReportOnlyRealChanges)
         EXPECT_EQ(s->Value(), c.expected) << "from " << c.start << " key " << c.key;
         EXPECT_EQ(changes, c.expected != c.start ? 1 : 0) << "from " << c.start << " key " << c.key;
     }
+
+    // A long range: a page of 24576 / 5, in whole steps of 10, from the nearest step.
+    s->SetMaxValue(24576);
+    EXPECT_EQ(s->PageSize(), 4910);
+    s->SetValue(6026);
+    ev::key(w, Qt::Key_PageUp);
+    EXPECT_EQ(s->Value(), 10940);
+    ev::key(w, Qt::Key_PageDown);
+    ev::key(w, Qt::Key_PageDown);
+    EXPECT_EQ(s->Value(), 1120);
 }
 
 TEST_F(RxTest, SliderProgramValuesAreClampedAndReportedOnlyWhenTheyMove)
