@@ -319,9 +319,14 @@ bool Prefix::isUsersOwn(std::string& error) const
         if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !ownedByUser("The folder", dir, st, error))
             return false;
     }
-    // The file the store's link leads to, when it is one: that is the file written and read.
-    const fs::path store = registryFile();
-    return ::stat(store.c_str(), &st) != 0 || ownedByUser("The settings store", store, st, error);
+    // The file the store's link leads to, when it is one: that is the file written and read. Its
+    // journal files are the store as much as the file itself: what they hold is read as the store's.
+    const std::string store = registryFile().string();
+    for (const std::string& file : {store, store + "-wal", store + "-shm"}) {
+        if (::stat(file.c_str(), &st) == 0 && !ownedByUser("The settings store", file, st, error))
+            return false;
+    }
+    return true;
 }
 
 // Host paths in Windows form:

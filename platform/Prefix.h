@@ -28,8 +28,8 @@ public:
     // reason when the prefix cannot be made.
     bool ensure(std::string& error) const;
     // For a program that uses the machine without making it (the log-on runner): false, with the reason
-    // ensure() gives, when a folder of the prefix or the settings store belongs to another user. What
-    // is not there yet passes; nothing is made or changed.
+    // ensure() gives, when a folder of the prefix or the settings store (or its -wal or -shm file)
+    // belongs to another user. What is not there yet passes; nothing is made or changed.
     bool isUsersOwn(std::string& error) const;
 
     // "Z:\usr\lib\pelmora" for /usr/lib/pelmora; "C:\WINDOWS" for windowsDir(). A host path inside the

@@ -1,5 +1,5 @@
-// Defragmem: commit a block of the asked megabytes, write zeros over every byte and release it, which
-// makes the system page other programs out and leaves that physical memory free.
+// Defragmem: commit a block of the asked megabytes, write zeros over it and release it, which makes the
+// system page other programs out and leaves that physical memory free.
 #include "tray/Unit1.h"
 
 #include "vcl/Clipbrd.h"
@@ -13,15 +13,55 @@
 namespace {
 
 // Writing gigabytes takes seconds, more when the system must page others out to back them. The block is
-// written a slice at a time, so that a log-out, kill or Ctrl+C arriving meanwhile stops the writing
-// and the program ends as soon as the message loop runs again, not when the whole block is written.
+// written a slice at a time, and before each slice the machine is looked at again: a log-out, kill or
+// Ctrl+C stops the writing (the program ends as soon as the message loop runs again), and so does the
+// machine's room running out. The block was admitted against the memory free when it was committed;
+// another program that allocates meanwhile takes that memory from under it, and its allocation must
+// win: once nothing is left above the reserve the recovery stops and gives its block back, rather than
+// write on and leave the kernel to kill someone. The reserve covers what another program can take
+// between two looks.
 constexpr SIZE_T FillSlice = SIZE_T(32) << 20;
 
-void ZeroFill(char* block, SIZE_T bytes)
+// Returns how many bytes were written.
+SIZE_T ZeroFill(char* block, SIZE_T bytes)
 {
-    for (SIZE_T done = 0; done < bytes && !vcl::Application->EndingSignalled(); done += FillSlice)
-        std::memset(block + done, 0, std::min(FillSlice, bytes - done));
+    SIZE_T done = 0;
+    while (done < bytes) {
+        if (vcl::Application->EndingSignalled() || GetLargestCommitSize() == 0)
+            break;
+        const SIZE_T slice = std::min(FillSlice, bytes - done);
+        std::memset(block + done, 0, slice);
+        done += slice;
+    }
+    return done;
 }
+
+// A block of `asked` bytes, cut to the largest the machine can back now, or none; `bytes` is its size.
+// The commit reads the room again, and memory moves on its own in between: under load a block cut to
+// the very edge is refused now and then, and the user's free-up would do nothing. So a refused block
+// is asked for once more, cut to the room read afresh.
+void* CommitFitted(SIZE_T asked, SIZE_T& bytes)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bytes = std::min(asked, GetLargestCommitSize());
+        if (bytes == 0)
+            break;
+        if (void* block = VirtualAlloc(nullptr, bytes, MEM_COMMIT, PAGE_READWRITE | PAGE_NOCACHE))
+            return block;
+    }
+    bytes = 0;
+    return nullptr;
+}
+
+// From before the commit until after the release, this program is the one the kernel ends should
+// memory run out after all; the trace's last line of a recovery says how much of the block was written.
+struct RecoveryBracket {
+    SIZE_T written = 0;
+    RecoveryBracket() { BeginMemoryRecovery(); }
+    ~RecoveryBracket() { EndMemoryRecovery(written); }
+    RecoveryBracket(const RecoveryBracket&) = delete;
+    RecoveryBracket& operator=(const RecoveryBracket&) = delete;
+};
 
 }  // namespace
 
@@ -55,12 +95,12 @@ void TForm1::Defragmem(std::int32_t Amount)
         // would do nothing: the block is cut to the largest the machine can back now, so that every
         // recovery frees what it safely can.
         if (Amount > 0) {
-            const SIZE_T bytes = std::min<SIZE_T>(static_cast<SIZE_T>(Amount) * 1048576u, GetLargestCommitSize());
-            if (bytes > 0)
-                if (void* block = VirtualAlloc(nullptr, bytes, MEM_COMMIT, PAGE_READWRITE | PAGE_NOCACHE)) {
-                    ZeroFill(static_cast<char*>(block), bytes);
-                    VirtualFree(block, 0, MEM_RELEASE);
-                }
+            RecoveryBracket bracket;
+            SIZE_T bytes = 0;
+            if (void* block = CommitFitted(static_cast<SIZE_T>(Amount) * 1048576u, bytes)) {
+                bracket.written = ZeroFill(static_cast<char*>(block), bytes);
+                VirtualFree(block, 0, MEM_RELEASE);
+            }
         }
     }
 }

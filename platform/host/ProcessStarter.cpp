@@ -1,8 +1,10 @@
 #include "host/ProcessStarter.h"
 
-#include <csignal>
+#include <cerrno>
 #include <spawn.h>
+#include <system_error>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -11,18 +13,19 @@ namespace platform::host {
 
 namespace {
 
-// A started program outlives nothing of ours; reaping it as soon as it ends keeps the process table
-// clean without a thread or a handler of our own.
-void reapChildrenAutomatically()
+// A started program outlives nothing of ours, and its end must not leave a zombie behind. Each is
+// waited for by a thread of its own, by its pid: the rest of the process keeps the default handling of
+// its children, so code that starts a child and waits for it gets its status as usual.
+void reapWhenItEnds(pid_t pid)
 {
-    static const bool done = [] {
-        struct sigaction sa {};
-        sa.sa_handler = SIG_DFL;
-        sa.sa_flags = SA_NOCLDWAIT;
-        sigaction(SIGCHLD, &sa, nullptr);
-        return true;
-    }();
-    (void)done;
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the program runs all the same, and stays a zombie once it ends.
+    }
 }
 
 }  // namespace
@@ -32,7 +35,6 @@ bool HostProcessStarter::start(const std::filesystem::path& program, const std::
 {
     if (access(program.c_str(), X_OK) != 0)
         return false;
-    reapChildrenAutomatically();
     std::vector<std::string> strings = {program.string()};
     strings.insert(strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -52,7 +54,10 @@ bool HostProcessStarter::start(const std::filesystem::path& program, const std::
     const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    return rc == 0;
+    if (rc != 0)
+        return false;
+    reapWhenItEnds(pid);
+    return true;
 }
 
 }  // namespace platform::host

@@ -1,4 +1,5 @@
-// Programs started with posix_spawn, never through a shell; their ends are reaped so no zombie stays.
+// Programs started with posix_spawn, never through a shell; each one's end is reaped, by its pid, so no
+// zombie stays and no other child of the process is touched.
 #pragma once
 
 #include "services/ProcessStarter.h"

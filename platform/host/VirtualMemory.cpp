@@ -2,6 +2,7 @@
 
 #include "Machine.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,19 +37,53 @@ void* mapAligned(std::size_t length, std::size_t alignment)
     return reinterpret_cast<void*>(start);
 }
 
+// The whole of a small file such as oom_score_adj ("0\n"), or nothing when it cannot be read.
+std::optional<std::string> readSmallFile(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char buffer[32];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0)
+        return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+bool writeSmallFile(const std::filesystem::path& file, const std::string& text)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
 }  // namespace
 
-HostVirtualMemory::HostVirtualMemory(MemoryInfo* memory) : m_memory(memory) {}
+HostVirtualMemory::HostVirtualMemory(MemoryInfo* memory)
+    : HostVirtualMemory(memory, "/proc/self/oom_score_adj")
+{
+}
+
+HostVirtualMemory::HostVirtualMemory(MemoryInfo* memory, std::filesystem::path oomScoreFile)
+    : m_memory(memory), m_oomScoreFile(std::move(oomScoreFile))
+{
+}
 
 HostVirtualMemory::~HostVirtualMemory()
 {
     for (const auto& [start, length] : m_blocks)
         munmap(start, length);
+    if (m_recoveries > 0 && m_savedOomScore)
+        writeSmallFile(m_oomScoreFile, *m_savedOomScore);
 }
 
 std::uint64_t HostVirtualMemory::safetyReserve(const MemoryFigures& figures)
 {
-    return std::max<std::uint64_t>(64 * kMiB, figures.totalPhys / 50);
+    return std::max<std::uint64_t>(256 * kMiB, figures.totalPhys / 50);
 }
 
 std::uint64_t HostVirtualMemory::largestAdmitted(const MemoryFigures& figures)
@@ -118,6 +153,28 @@ bool HostVirtualMemory::release(void* block)
         m_blocks.erase(it);
     }
     return munmap(block, length) == 0;
+}
+
+void HostVirtualMemory::beginRecovery()
+{
+    std::lock_guard guard(m_lock);
+    if (m_recoveries++ > 0)
+        return;
+    // Raising one's own score needs no privilege; lowering it back to where it was does not either,
+    // as long as it goes no lower than that.
+    m_savedOomScore = readSmallFile(m_oomScoreFile);
+    if (m_savedOomScore && !writeSmallFile(m_oomScoreFile, "1000"))
+        m_savedOomScore.reset();
+}
+
+void HostVirtualMemory::endRecovery()
+{
+    std::lock_guard guard(m_lock);
+    if (m_recoveries == 0 || --m_recoveries > 0)
+        return;
+    if (m_savedOomScore)
+        writeSmallFile(m_oomScoreFile, *m_savedOomScore);
+    m_savedOomScore.reset();
 }
 
 }  // namespace platform::host

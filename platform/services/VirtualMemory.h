@@ -17,6 +17,12 @@ public:
     virtual std::uint64_t largestCommit() = 0;
     // Releases a block that commit() returned, by its start address. False for any other address.
     virtual bool release(void* block) = 0;
+    // A recovery runs from beginRecovery() to the endRecovery() that matches it (they nest). Should the
+    // machine run out of memory meanwhile, this program is the one to be ended, never the user's work:
+    // on Linux its OOM score goes to the highest and back. A machine that ranks no such thing does
+    // nothing.
+    virtual void beginRecovery() {}
+    virtual void endRecovery() {}
 };
 
 }  // namespace platform

@@ -17,3 +17,9 @@ BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
 // are the swap's, so the room is asked for directly. Memory moves on its own: a commit of exactly this
 // much may still be refused.
 SIZE_T GetLargestCommitSize();
+// Not Windows calls: the bracket around a recovery. BeginMemoryRecovery() comes before its block is
+// committed, EndMemoryRecovery() after the block is released, with how many of its bytes were written,
+// so that the relay trace shows where the fill stopped. In between, should the machine run out of
+// memory, this program is the one the system ends (see VirtualMemory::beginRecovery).
+void BeginMemoryRecovery();
+void EndMemoryRecovery(SIZE_T dwWritten);

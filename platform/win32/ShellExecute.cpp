@@ -94,18 +94,21 @@ bool isProgram(const fs::path& path)
     return fs::is_regular_file(path, ec) && platform::mayRun(path);
 }
 
-// A document for the opener: its absolute host path, or the refusal (no such document; a program,
-// which is started, not opened).
+// A document for the opener: its host path as the kernel resolves it (every link followed, every ".."
+// taken after the link before it, as the kernel walks a path), or the refusal (no such document; a
+// program, which is started, not opened). The path checked is the path handed on: "dir/link/../x"
+// names the x beside the link's target, and a text-only "dir/x" could be another file, a program.
 UINT documentArgument(const std::optional<fs::path>& host, std::string& argument)
 {
     std::error_code ec;
-    if (!host || !fs::exists(*host, ec))
+    if (!host)
         return ERROR_FILE_NOT_FOUND;
-    if (isProgram(*host))
+    const fs::path resolved = fs::canonical(*host, ec);
+    if (ec || resolved.empty() || resolved.string().front() != '/')
+        return ERROR_FILE_NOT_FOUND;
+    if (isProgram(resolved))
         return SE_ERR_NOASSOC;
-    argument = fs::absolute(*host, ec).lexically_normal().string();
-    if (argument.empty() || argument.front() != '/')
-        return ERROR_FILE_NOT_FOUND;
+    argument = resolved.string();
     return 0;
 }
 

@@ -14,7 +14,9 @@ inline constexpr UINT SE_ERR_NOASSOC = 31;
 //                opener (xdg-open) as they are; a "file" address ("file:///home/me/a%20b.txt",
 //                "file:///C:/notes.txt") is the document it names, below; any other scheme is refused
 //   a document   a file or folder in Windows form ("Z:\home\me\notes.txt"): handed to the opener by
-//                its host path; a program file is refused (it would be run, not opened)
+//                its host path as the kernel resolves it (links followed, ".." after a link taken from
+//                the link's target), the very path that was found to be no program; a program file is
+//                refused (it would be run, not opened)
 // The target is always the opener's single argument and never passes through a shell; neither form
 // can begin with '-', so it is never taken for an option. lpParameters, lpDirectory and nShowCmd
 // are not used for either form. The opener is looked up in PATH, in absolute entries only.

@@ -1,4 +1,5 @@
-// VirtualAlloc, VirtualFree and the room to commit, forwarded to the machine's virtual-memory service.
+// VirtualAlloc, VirtualFree, the room to commit and a recovery's bracket, forwarded to the machine's
+// virtual-memory service.
 #include "win32/Memory.h"
 
 #include "Machine.h"
@@ -51,4 +52,20 @@ BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType)
         trace::line("VirtualFree(" + trace::ptr(lpAddress) + ", " + std::to_string(dwSize) + ", " +
                     trace::hex(dwFreeType) + ") = " + trace::dec(result));
     return result;
+}
+
+void BeginMemoryRecovery()
+{
+    if (auto* memory = platform::machine().virtualMemory)
+        memory->beginRecovery();
+    if (trace::enabled())
+        trace::line("BeginMemoryRecovery()");
+}
+
+void EndMemoryRecovery(SIZE_T dwWritten)
+{
+    if (auto* memory = platform::machine().virtualMemory)
+        memory->endRecovery();
+    if (trace::enabled())
+        trace::line("EndMemoryRecovery(" + std::to_string(dwWritten) + ")");
 }

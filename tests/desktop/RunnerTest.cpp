@@ -183,14 +183,22 @@ TEST_F(Runner, RefusesAPrefixOrStoreOfAnotherUser)
         GTEST_SKIP() << "giving the prefix to another user needs root and the user nobody";
     const fs::path good = probe(tree.root() / "good");
     add(MachineRun, "Good", windowsPath(good) + ".exe");
+    const fs::path store = tree.settings() / "registry.db";
+    // The journal files are read as the store: one that another user owns is refused as the store is.
+    for (const char* extra : {"-wal", "-shm"})
+        if (!fs::exists(store.string() + extra))
+            std::ofstream(store.string() + extra);
     const struct {
         std::string what;
         fs::path path;
     } cases[] = {
         {"The folder", tree.settings()},
-        {"The settings store", tree.settings() / "registry.db"},
+        {"The settings store", store},
+        {"The settings store", store.string() + "-wal"},
+        {"The settings store", store.string() + "-shm"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         struct stat own {};
         ASSERT_EQ(::stat(c.path.c_str(), &own), 0);
         ASSERT_EQ(::chown(c.path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
@@ -207,6 +215,79 @@ TEST_F(Runner, RefusesAPrefixOrStoreOfAnotherUser)
     // The same prefix, its own user's again, starts the entry: what was refused was the owner.
     EXPECT_EQ(logOn().code, 0);
     EXPECT_GT(probeRan(good), 0);
+}
+
+// A prefix that lies in a folder other users can write could be swapped for theirs while the runner
+// waits: refused whole, as a prefix of another user is. The same prefix in a folder of its own starts
+// its entries.
+TEST_F(Runner, RefusesAPrefixInAFolderOthersCanWrite)
+{
+    const fs::path good = probe(tree.root() / "good");
+    add(MachineRun, "Good", windowsPath(good) + ".exe");
+    ASSERT_EQ(::chmod(tree.root().c_str(), 0777), 0);
+    Finished r = logOn();
+    ASSERT_EQ(::chmod(tree.root().c_str(), 0700), 0);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "pelmora-run: The prefix " + tree.settings().string() +
+                         " is open to other users: the folder " + tree.root().string() +
+                         " can be written by other users; the programs keep their settings only in a folder of "
+                         "your own (set PELMORA_PREFIX to one); nothing started\n");
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(fs::exists(good.string() + ".pid")) << "an entry of a prefix open to others was started";
+    r = logOn();
+    EXPECT_EQ(r.err, "");
+    EXPECT_GT(probeRan(good), 0);
+}
+
+// A program is started only when nobody but the user and root could have placed it: its file and
+// every folder above it theirs, and writable by no one else. Each entry that is not is named, with
+// the reason, and skipped; the others start.
+TEST_F(Runner, SkipsProgramsAnotherUserCouldHavePlaced)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    const bool asRoot = ::geteuid() == 0 && nobody;
+    const fs::path good = probe(tree.root() / "good");
+    const fs::path sticky = probe(tree.root() / "sticky");  // a sticky folder for all, the program the user's
+    ASSERT_EQ(::chmod(sticky.parent_path().c_str(), 01777), 0);
+    const fs::path open = probe(tree.root() / "open" / "bin");  // a folder above it anyone can write
+    ASSERT_EQ(::chmod((tree.root() / "open").c_str(), 0777), 0);
+    const fs::path writable = probe(tree.root() / "writable");  // the file itself anyone can write
+    ASSERT_EQ(::chmod(writable.c_str(), 0777), 0);
+    add(MachineRun, "Good", windowsPath(good) + ".exe");
+    add(MachineRun, "Sticky", windowsPath(sticky) + ".exe");
+    add(MachineRun, "Open", windowsPath(open) + ".exe");
+    add(UserRun, "Writable", windowsPath(writable) + ".exe");
+    std::vector<std::string> refusals = {
+        "pelmora-run: HKEY_LOCAL_MACHINE\\" + std::string(MachineRun).substr(5) +
+            " \"Open\": " + windowsPath(open) + ".exe: the folder " + (tree.root() / "open").string() +
+            " can be written by other users: another user could have placed it; not started",
+        "pelmora-run: HKEY_CURRENT_USER\\" + std::string(UserRun).substr(5) +
+            " \"Writable\": " + windowsPath(writable) + ".exe: the file " + writable.string() +
+            " can be written by other users: another user could have placed it; not started",
+    };
+    fs::path foreign;
+    if (asRoot) {
+        foreign = probe(tree.root() / "foreign");  // the program's folder is another user's
+        ASSERT_EQ(::chown(foreign.parent_path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        add(UserRun, "Foreign", windowsPath(foreign) + ".exe");
+        refusals.push_back("pelmora-run: HKEY_CURRENT_USER\\" + std::string(UserRun).substr(5) +
+                           " \"Foreign\": " + windowsPath(foreign) + ".exe: " + foreign.parent_path().string() +
+                           " belongs to another user (uid " + std::to_string(nobody->pw_uid) +
+                           "): another user could have placed it; not started");
+    }
+
+    const Finished r = logOn();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_GT(probeRan(good), 0) << r.err;
+    EXPECT_GT(probeRan(sticky), 0) << r.err;
+    for (const std::string& line : refusals)
+        EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n---\n" << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), static_cast<long>(refusals.size())) << r.err;
+    std::this_thread::sleep_for(1s);
+    for (const fs::path& skipped : {open, writable, foreign})
+        EXPECT_FALSE(!skipped.empty() && fs::exists(skipped.string() + ".pid")) << skipped;
+    ::chmod(sticky.parent_path().c_str(), 0755);
+    ::chmod((tree.root() / "open").c_str(), 0755);
 }
 
 // In a session with a display, the entries wait for the notification area, as they start after the

@@ -5,6 +5,7 @@
 #include "services/System.h"
 
 #include <cstring>
+#include <functional>
 
 namespace testing_machine {
 
@@ -13,10 +14,15 @@ public:
     platform::MemoryFigures figures;
     bool fail = false;
     int queries = 0;
+    // Called at each query (after counting it) before the answer, to change the figures as they are
+    // read, in the middle of a recovery say.
+    std::function<void()> onQuery;
 
     bool query(platform::MemoryFigures& out) override
     {
         ++queries;
+        if (onQuery)
+            onQuery();
         if (fail)
             return false;
         out = figures;

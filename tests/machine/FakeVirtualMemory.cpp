@@ -23,13 +23,15 @@ void* FakeVirtualMemory::commit(std::uint64_t size)
             m_blocks.emplace(block, size);
         }
     }
-    commits.push_back({size, block});
+    commits.push_back({size, block, inRecovery()});
     return block;
 }
 
 std::uint64_t FakeVirtualMemory::largestCommit()
 {
     ++largestQueries;
+    if (onLargestQuery)
+        onLargestQuery();
     return refuseAll ? 0 : limit;
 }
 
@@ -37,14 +39,14 @@ bool FakeVirtualMemory::release(void* block)
 {
     auto it = m_blocks.find(block);
     if (it == m_blocks.end()) {
-        releases.push_back({block, false, false});
+        releases.push_back({block, false, false, 0, inRecovery()});
         return false;
     }
     const auto* bytes = static_cast<const unsigned char*>(block);
-    bool zero = true;
-    for (std::uint64_t i = 0; i < it->second && zero; ++i)
-        zero = bytes[i] == 0;
-    releases.push_back({block, true, zero});
+    std::uint64_t zeroPrefix = 0;
+    while (zeroPrefix < it->second && bytes[zeroPrefix] == 0)
+        ++zeroPrefix;
+    releases.push_back({block, true, zeroPrefix == it->second, zeroPrefix, inRecovery()});
     std::free(block);
     m_blocks.erase(it);
     return true;

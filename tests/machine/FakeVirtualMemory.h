@@ -6,6 +6,7 @@
 #include "services/VirtualMemory.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -16,11 +17,14 @@ public:
     struct Commit {
         std::uint64_t size;
         void* block;  // nullptr when refused
+        bool inRecovery;  // asked for between beginRecovery() and endRecovery()
     };
     struct Release {
         void* block;
         bool known;        // a block this double handed out
         bool zeroFilled;   // every byte was 0 at release
+        std::uint64_t zeroPrefix;  // how many bytes from the start were 0 at release
+        bool inRecovery;
     };
     std::vector<Commit> commits;
     std::vector<Release> releases;
@@ -31,6 +35,11 @@ public:
     bool refuseAll = false;
     int refuseNext = 0;  // the next n commits are refused, whatever largestCommit() answered
     int largestQueries = 0;
+    // Called at each largestCommit() question (after counting it) before the answer, to change the
+    // room in the middle of a recovery.
+    std::function<void()> onLargestQuery;
+    int recoveriesBegun = 0;
+    int recoveriesEnded = 0;
 
     ~FakeVirtualMemory() override;
 
@@ -38,6 +47,9 @@ public:
     // The limit, or 0 while every commit is refused.
     std::uint64_t largestCommit() override;
     bool release(void* block) override;
+    void beginRecovery() override { ++recoveriesBegun; }
+    void endRecovery() override { ++recoveriesEnded; }
+    bool inRecovery() const { return recoveriesBegun > recoveriesEnded; }
 
     // Blocks handed out and not yet released.
     std::size_t outstanding() const { return m_blocks.size(); }

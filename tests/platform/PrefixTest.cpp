@@ -111,7 +111,8 @@ TEST(PrefixEnsure, RefusesAFolderOfAnotherUser)
 }
 
 // The check of a program that only uses the machine: each folder of the prefix, and the store (through
-// its link), refused when another user's, with ensure()'s reason; nothing made or changed.
+// its link) and its -wal and -shm files, refused when another user's, with ensure()'s reason; nothing
+// made or changed.
 TEST(PrefixIsUsersOwn, RefusesAFolderOrStoreOfAnotherUserAndMakesNothing)
 {
     if (::geteuid() != 0)
@@ -125,6 +126,9 @@ TEST(PrefixIsUsersOwn, RefusesAFolderOrStoreOfAnotherUserAndMakesNothing)
     const fs::path elsewhere = dir.path() / "settings.db";
     pelmora_test::writeAll(elsewhere, "");
     fs::create_symlink(elsewhere, prefix.registryFile());
+    const fs::path wal = prefix.registryFile().string() + "-wal", shm = prefix.registryFile().string() + "-shm";
+    pelmora_test::writeAll(wal, "");
+    pelmora_test::writeAll(shm, "");
     EXPECT_TRUE(prefix.isUsersOwn(error)) << error;
 
     const std::pair<fs::path, std::string> cases[] = {
@@ -133,6 +137,8 @@ TEST(PrefixIsUsersOwn, RefusesAFolderOrStoreOfAnotherUserAndMakesNothing)
         {prefix.windowsDir(), "The folder " + prefix.windowsDir().string()},
         {prefix.runDir(), "The folder " + prefix.runDir().string()},
         {elsewhere, "The settings store " + prefix.registryFile().string()},
+        {wal, "The settings store " + wal.string()},  // the store's journal is read as the store
+        {shm, "The settings store " + shm.string()},
     };
     for (const auto& [path, said] : cases) {
         SCOPED_TRACE(path);

@@ -370,8 +370,8 @@ TEST_F(TrayEndToEnd, EachEndingSignalEndsItAsClosePelmoraDoes)
 }
 
 // A recovery that asks for more than the machine can back commits what it can: here a 4 GB machine
-// with 200 MB available keeps its 82 MB reserve, so a recovery of 1000 MB commits the 118 MB left (a
-// real block, small enough for any machine that runs these tests).
+// with 400 MB available keeps its 256 MB reserve, so a recovery of 1000 MB commits the 144 MB left (a
+// real block, small enough for any machine that runs these tests), and writes all of it.
 TEST_F(TrayEndToEnd, ARecoveryBeyondTheMachineCommitsWhatItCanBack)
 {
     const std::pair<std::string, std::uint64_t> values[] = {
@@ -382,16 +382,17 @@ TEST_F(TrayEndToEnd, ARecoveryBeyondTheMachineCommitsWhatItCanBack)
                   0);
     {
         std::ofstream out(proc / "meminfo.new");
-        out << "MemTotal: " << kTotalMb * 1024 << " kB\nMemFree: 1024 kB\nMemAvailable: " << 200 * 1024
+        out << "MemTotal: " << kTotalMb * 1024 << " kB\nMemFree: 1024 kB\nMemAvailable: " << 400 * 1024
             << " kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
     }
     fs::rename(proc / "meminfo.new", proc / "meminfo");
     startPelmora();
-    const std::uint64_t room = (200ull << 20) - (std::uint64_t{kTotalMb} << 20) / 50;
+    const std::uint64_t room = (400ull << 20) - (256ull << 20);
     ASSERT_TRUE(waitForTrace("GetLargestCommitSize() = " + std::to_string(room) + "\nVirtualAlloc(NULL, " +
                              std::to_string(room) + ", 0x1000, 0x204) = 0x"))
         << traceText();
-    ASSERT_TRUE(waitForTrace(", 0, 0x8000) = 1")) << "the block was not released\n" << traceText();
+    ASSERT_TRUE(waitForTrace(", 0, 0x8000) = 1\nEndMemoryRecovery(" + std::to_string(room) + ")"))
+        << "the block was not written whole and released\n" << traceText();
     EXPECT_TRUE(desktop->running(pelmora));
 }
 

@@ -2,6 +2,7 @@
 
 #include "TrayMachine.h"
 #include "common/Settings.h"
+#include "host/VirtualMemory.h"
 #include "vcl/Registry.h"
 #include "win32/Power.h"
 #include "win32/Registry.h"
@@ -214,9 +215,20 @@ TEST_F(TrayForm, RecoveryRunsItsStepsInOrder)
     std::string sound;
     for (char c : tm.prefix().toWindowsPath(std::filesystem::current_path()) + "\\confirmation.wav")
         sound += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    EXPECT_EQ(calls(trace, {"sndPlaySoundA", "LoadIconA", "VirtualAlloc", "VirtualFree"}),
-              (std::vector<std::string>{"sndPlaySoundA " + sound, "LoadIconA IconEnabledBusy", "VirtualAlloc",
-                                        "VirtualFree", "LoadIconA IconEnabled"}));
+    EXPECT_EQ(
+        calls(trace, {"sndPlaySoundA", "LoadIconA", "BeginMemoryRecovery", "VirtualAlloc", "VirtualFree",
+                      "EndMemoryRecovery"}),
+        (std::vector<std::string>{"sndPlaySoundA " + sound, "LoadIconA IconEnabledBusy", "BeginMemoryRecovery",
+                                  "VirtualAlloc", "VirtualFree", "EndMemoryRecovery", "LoadIconA IconEnabled"}));
+    // The whole block is written, and the machine knows the recovery only while it holds the block.
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "EndMemoryRecovery(" + std::to_string(8 << 20) + ")"),
+              trace.end());
+    ASSERT_EQ(blocks.commits.size(), 1u);
+    EXPECT_TRUE(blocks.commits[0].inRecovery);
+    ASSERT_EQ(blocks.releases.size(), 1u);
+    EXPECT_TRUE(blocks.releases[0].inRecovery);
+    EXPECT_EQ(blocks.recoveriesBegun, 1);
+    EXPECT_EQ(blocks.recoveriesEnded, 1);
     EXPECT_EQ(clipboard.clears, 1);
     EXPECT_EQ(form->State.PeriodStart, 0u);
     EXPECT_TRUE(form->Timer1->Enabled());
@@ -236,13 +248,89 @@ TEST_F(TrayForm, NothingIsCommittedForAmountsOfZeroOrLessOrWhenTheMachineCanBack
     EXPECT_TRUE(blocks.commits.empty());
     EXPECT_EQ(calls(trace, {"GetLargestCommitSize", "VirtualAlloc"}), std::vector<std::string>{"GetLargestCommitSize"});
     blocks.refuseAll = false;
-    blocks.refuseNext = 1;  // the room shrank between the question and the commit: no block, no message
+    blocks.refuseNext = 2;  // the room shrank between the question and the commit, twice: no block, no message
     form->Defragmem(100000);
-    ASSERT_EQ(blocks.commits.size(), 1u);
-    EXPECT_EQ(blocks.commits[0].block, nullptr);
+    ASSERT_EQ(blocks.commits.size(), 2u);
+    EXPECT_EQ(blocks.commits[1].block, nullptr);
     EXPECT_TRUE(blocks.releases.empty());
     EXPECT_TRUE(tm.dialogs.errors().empty());
     EXPECT_TRUE(form->Timer1->Enabled());
+    EXPECT_EQ(blocks.recoveriesBegun, 2);
+    EXPECT_EQ(blocks.recoveriesEnded, 2);
+}
+
+// The room is read before the commit and again inside it; under load the second read is now and then a
+// little lower, and a block cut to the first is refused. The recovery asks once more, cut to the room
+// read afresh, so that such a free-up still frees memory.
+TEST_F(TrayForm, ABlockRefusedAtTheEdgeIsAskedForOnceMoreWithTheRoomReadAgain)
+{
+    start();
+    blocks.limit = 48ull << 20;
+    blocks.refuseNext = 1;
+    blocks.onLargestQuery = [&] {
+        if (blocks.largestQueries == 2)  // the room shrank a little meanwhile
+            blocks.limit = 47ull << 20;
+    };
+    form->Defragmem(100000);
+    ASSERT_EQ(blocks.commits.size(), 2u);
+    EXPECT_EQ(blocks.commits[0].size, 48ull << 20);
+    EXPECT_EQ(blocks.commits[0].block, nullptr);
+    EXPECT_EQ(blocks.commits[1].size, 47ull << 20);
+    ASSERT_NE(blocks.commits[1].block, nullptr);
+    ASSERT_EQ(blocks.releases.size(), 1u);
+    EXPECT_TRUE(blocks.releases[0].zeroFilled);
+}
+
+// While the block is written the machine is looked at again before every 32 MB slice, and the fill
+// stops as soon as nothing is left above the reserve: another program's allocation wins. The block
+// goes back, the recovery ends as any other (idle icon, timer on), and the trace's last line of the
+// recovery says how much was written.
+TEST_F(TrayForm, TheFillStopsAndGivesTheBlockBackWhenTheRoomRunsOut)
+{
+    constexpr std::uint64_t MiB = 1ull << 20;
+    struct Case {
+        const char* what;
+        std::int32_t amountMb;
+        int roomGoneAtCheck;  // the check before this slice (1 = the first) finds no room; 0: never
+        std::uint64_t written;
+    };
+    // Blocks of three slices, the last a short one.
+    const Case cases[] = {
+        {"room gone before the first slice", 80, 1, 0},
+        {"room gone after one slice", 80, 2, 32 * MiB},
+        {"room gone before the last slice", 80, 3, 64 * MiB},
+        {"room lasts: the whole block", 80, 0, 80 * MiB},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        blocks.commits.clear();
+        blocks.releases.clear();
+        blocks.limit = 256 * MiB;
+        blocks.largestQueries = 0;
+        // The first question fits the block; the checks of the fill come after it.
+        blocks.onLargestQuery = [&] {
+            if (c.roomGoneAtCheck > 0 && blocks.largestQueries == 1 + c.roomGoneAtCheck)
+                blocks.limit = 0;
+        };
+        const auto trace = traced([&] { form->Defragmem(c.amountMb); });
+        ASSERT_EQ(blocks.commits.size(), 1u);
+        EXPECT_EQ(blocks.commits[0].size, static_cast<std::uint64_t>(c.amountMb) * MiB);
+        ASSERT_EQ(blocks.releases.size(), 1u);
+        EXPECT_EQ(blocks.releases[0].zeroPrefix, c.written);
+        EXPECT_EQ(blocks.outstanding(), 0u);
+        // One look per slice written, and the one that stopped it.
+        const int slices = static_cast<int>((c.written + 32 * MiB - 1) / (32 * MiB));
+        EXPECT_EQ(blocks.largestQueries, 1 + slices + (c.roomGoneAtCheck > 0 ? 1 : 0));
+        const auto end = std::find_if(trace.begin(), trace.end(),
+                                      [](const std::string& l) { return l.rfind("EndMemoryRecovery(", 0) == 0; });
+        ASSERT_NE(end, trace.end());
+        EXPECT_EQ(*end, "EndMemoryRecovery(" + std::to_string(c.written) + ")");
+        EXPECT_EQ(blocks.recoveriesBegun, blocks.recoveriesEnded);
+        EXPECT_TRUE(form->Timer1->Enabled());
+        EXPECT_EQ(calls(trace, {"LoadIconA"}).back(), "LoadIconA IconEnabled");
+    }
+    EXPECT_TRUE(tm.dialogs.errors().empty());
 }
 
 // An amount beyond what the machine can back commits the largest block it can, so that a free-up on a
@@ -285,6 +373,51 @@ TEST_F(TrayForm, AnAmountBeyondTheMachineCommitsTheLargestBlockItCanBack)
         EXPECT_EQ(*(alloc - 1), "GetLargestCommitSize() = " + std::to_string(48ull << 20));
     }
     EXPECT_TRUE(tm.dialogs.errors().empty());
+}
+
+// The same on the host's own blocks, whose room is the kernel's figures less the reserve: a 4 GB machine
+// (256 MB reserve) with a gigabyte available, whose available memory falls to the reserve after the
+// first slice. Meanwhile the program is the first the kernel would end, and is not afterwards.
+TEST_F(TrayForm, OnTheHostTheFillStopsWhenAvailableMemoryFallsToTheReserve)
+{
+    constexpr std::uint64_t MiB = 1ull << 20;
+    auto oomScore = [] {
+        std::ifstream in("/proc/self/oom_score_adj");
+        int score = -1;
+        in >> score;
+        return score;
+    };
+    const int before = oomScore();
+    start();
+    platform::host::HostVirtualMemory host(&tm.memory);
+    tm.machine().virtualMemory = &host;
+    tm.memory.figures.totalPhys = 4096 * MiB;
+    tm.memory.figures.memAvailable = 1024 * MiB;
+    const std::uint64_t reserve = platform::host::HostVirtualMemory::safetyReserve(tm.memory.figures);
+    int scoreDuringFill = 0;
+    // Questions: the room, the commit's own, then one before each slice.
+    tm.memory.queries = 0;
+    tm.memory.onQuery = [&] {
+        if (tm.memory.queries == 4) {
+            scoreDuringFill = oomScore();
+            tm.memory.figures.memAvailable = reserve;
+        }
+    };
+    const auto trace = traced([&] { form->Defragmem(96); });
+    tm.machine().virtualMemory = &blocks;
+    EXPECT_EQ(calls(trace, {"VirtualAlloc", "VirtualFree", "EndMemoryRecovery"}),
+              (std::vector<std::string>{"VirtualAlloc", "VirtualFree", "EndMemoryRecovery"}));
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "GetLargestCommitSize() = 0"), trace.end());
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "EndMemoryRecovery(" + std::to_string(32 * MiB) + ")"),
+              trace.end())
+        << ::testing::PrintToString(trace);
+    const auto released = std::find_if(trace.begin(), trace.end(),
+                                       [](const std::string& l) { return l.rfind("VirtualFree(", 0) == 0; });
+    ASSERT_NE(released, trace.end());
+    EXPECT_EQ(released->substr(released->size() - 4), " = 1");
+    EXPECT_EQ(scoreDuringFill, 1000);
+    EXPECT_EQ(oomScore(), before);
+    EXPECT_TRUE(form->Timer1->Enabled());
 }
 
 TEST_F(TrayForm, AClipboardHeldOpenIsReportedAndTheTimerRunsAgain)

@@ -10,11 +10,16 @@
 // panel would find no place for its icon. A StatusNotifierItem watcher on the session bus or an XEmbed
 // tray on the X display counts; the runner checks every 200 ms.
 //
+// It starts nothing that another user could have placed: a program whose file or folders someone but
+// the user and root can write is skipped, and a prefix that another user owns or can write, or that
+// lies in a folder they can write, is refused whole.
+//
 // Whatever goes wrong (no settings store yet, a damaged one, a prefix or store of another user, no Run
 // key, a value that is no command line, a program that is not there) is one line on standard error, and
 // the runner still ends with 0: a log-on is never held up or reported as failed because of an entry.
 #include "Machine.h"
 #include "Prefix.h"
+#include "TrustedStart.h"
 #include "host/CommandLine.h"
 #include "host/ProcessStarter.h"
 #include "host/XembedTray.h"
@@ -36,6 +41,8 @@
 #include <thread>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -131,14 +138,20 @@ std::vector<Entry> readKey(HKEY root, const char* rootName)
     return entries;
 }
 
-void start(const Entry& entry)
+void start(const Entry& entry, logon::TrustedStarter& starter)
 {
     if (!entry.problem.empty()) {
         say(entry.name + " " + entry.problem);
         return;
     }
     const UINT result = WinExec(entry.commandLine.c_str(), SW_SHOWNORMAL);
-    if (result <= 31)
+    const std::string refusal = starter.takeRefusal();
+    if (result > 31)
+        return;
+    if (!refusal.empty())
+        say(entry.name + ": " + entry.commandLine + ": " + refusal +
+            ": another user could have placed it; not started");
+    else
         say(entry.name + ": " + entry.commandLine + ": " +
             (result == ERROR_PATH_NOT_FOUND ? "the path is not a Windows path this machine knows"
                                             : "no such program, or it cannot be started"));
@@ -164,6 +177,14 @@ int main(int argc, char** argv)
         say(error + "; nothing started");
         return 0;
     }
+    // So is one that another user can write, or lies in a folder another user can write: its folder
+    // could be swapped for one of theirs while the runner waits.
+    if (auto problem = logon::prefixOpenToOthers(prefix, ::geteuid())) {
+        say("The prefix " + prefix.root().string() + " is open to other users: " + *problem +
+            "; the programs keep their settings only in a folder of your own (set PELMORA_PREFIX to one); "
+            "nothing started");
+        return 0;
+    }
     // A user who never ran the programs has no store: nothing to start, and nothing is made for it.
     std::error_code ec;
     if (!std::filesystem::exists(prefix.registryFile(), ec)) {
@@ -176,10 +197,11 @@ int main(int argc, char** argv)
         return 0;
     }
     platform::host::HostProcessStarter processes;
+    logon::TrustedStarter trusted(processes, ::geteuid());
     platform::setCurrentPrefix(prefix);
     platform::Machine machine;
     machine.registry = store.get();
-    machine.processes = &processes;
+    machine.processes = &trusted;
     platform::installMachine(machine);
 
     std::vector<Entry> entries = readKey(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE");
@@ -190,7 +212,7 @@ int main(int argc, char** argv)
     else
         waitForNotificationArea(std::chrono::seconds(30));
     for (const Entry& entry : entries)
-        start(entry);
+        start(entry, trusted);
 
     platform::installMachine(platform::Machine{});
     return 0;

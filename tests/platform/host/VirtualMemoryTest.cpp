@@ -1,13 +1,17 @@
 // The host's commits: the admission rule against the machine's figures, and real blocks.
 #include "host/VirtualMemory.h"
 
-#include "machine/FakeSystem.h"
 #include "host/Memory.h"
+#include "machine/FakeSystem.h"
+#include "platform/PrefixFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -30,7 +34,7 @@ MemoryFigures figures(std::uint64_t total, std::uint64_t available, std::uint64_
 
 TEST(HostVirtualMemory, AdmissionRule)
 {
-    // The reserve is the larger of 64 MiB and 2 % of physical memory (491.52 MiB on 24 GiB).
+    // The reserve is the larger of 256 MiB and 2 % of physical memory (491.52 MiB on 24 GiB).
     const std::uint64_t reserve24 = 24 * GiB / 50;
     struct Case {
         const char* what;
@@ -39,12 +43,14 @@ TEST(HostVirtualMemory, AdmissionRule)
         bool admitted;
     };
     const Case table[] = {
-        {"small machine, up to the 64 MiB reserve", figures(1 * GiB, 512 * MiB, 0), 448 * MiB, true},
-        {"small machine, one byte into the reserve", figures(1 * GiB, 512 * MiB, 0), 448 * MiB + 1, false},
-        {"free swap counts", figures(1 * GiB, 64 * MiB, 256 * MiB), 256 * MiB, true},
-        {"free swap counts, no further", figures(1 * GiB, 64 * MiB, 256 * MiB), 256 * MiB + 1, false},
-        {"less available than the reserve", figures(1 * GiB, 50 * MiB, 0), 1, false},
-        {"exactly the reserve available", figures(1 * GiB, 64 * MiB, 0), 1, false},
+        {"small machine, up to the 256 MiB reserve", figures(1 * GiB, 512 * MiB, 0), 256 * MiB, true},
+        {"small machine, one byte into the reserve", figures(1 * GiB, 512 * MiB, 0), 256 * MiB + 1, false},
+        {"8 GiB, still the 256 MiB floor", figures(8 * GiB, 1 * GiB, 0), 768 * MiB, true},
+        {"8 GiB, one byte into the floor", figures(8 * GiB, 1 * GiB, 0), 768 * MiB + 1, false},
+        {"free swap counts", figures(1 * GiB, 256 * MiB, 256 * MiB), 256 * MiB, true},
+        {"free swap counts, no further", figures(1 * GiB, 256 * MiB, 256 * MiB), 256 * MiB + 1, false},
+        {"less available than the reserve", figures(1 * GiB, 200 * MiB, 0), 1, false},
+        {"exactly the reserve available", figures(1 * GiB, 256 * MiB, 0), 1, false},
         {"large machine, 2 % reserve", figures(24 * GiB, 20 * GiB, 0), 20 * GiB - reserve24, true},
         {"large machine, into the 2 % reserve", figures(24 * GiB, 20 * GiB, 0), 20 * GiB - reserve24 + 1, false},
         {"2048 MB and more where backed", figures(24 * GiB, 20 * GiB, 0), 2048 * MiB, true},
@@ -55,7 +61,9 @@ TEST(HostVirtualMemory, AdmissionRule)
     };
     for (const Case& c : table)
         EXPECT_EQ(HostVirtualMemory::admits(c.f, c.size), c.admitted) << c.what;
-    EXPECT_EQ(HostVirtualMemory::safetyReserve(figures(1 * GiB, 0, 0)), 64 * MiB);
+    EXPECT_EQ(HostVirtualMemory::safetyReserve(figures(1 * GiB, 0, 0)), 256 * MiB);
+    EXPECT_EQ(HostVirtualMemory::safetyReserve(figures(12800 * MiB, 0, 0)), 256 * MiB);
+    EXPECT_EQ(HostVirtualMemory::safetyReserve(figures(16 * GiB, 0, 0)), 16 * GiB / 50);
     EXPECT_EQ(HostVirtualMemory::safetyReserve(figures(24 * GiB, 0, 0)), reserve24);
 }
 
@@ -69,11 +77,11 @@ TEST(HostVirtualMemory, LargestCommitIsTheEdgeOfAdmission)
         std::uint64_t largest;
     };
     const Case table[] = {
-        {"small machine, less the 64 MiB reserve", figures(1 * GiB, 512 * MiB, 0), 448 * MiB},
-        {"free swap counts", figures(1 * GiB, 64 * MiB, 256 * MiB), 256 * MiB},
+        {"small machine, less the 256 MiB reserve", figures(1 * GiB, 512 * MiB, 0), 256 * MiB},
+        {"free swap counts", figures(1 * GiB, 256 * MiB, 256 * MiB), 256 * MiB},
         {"large machine without swap, less 2 %", figures(24 * GiB, 20 * GiB, 0), 20 * GiB - reserve24},
-        {"less available than the reserve", figures(1 * GiB, 50 * MiB, 0), 0},
-        {"exactly the reserve available", figures(1 * GiB, 64 * MiB, 0), 0},
+        {"less available than the reserve", figures(1 * GiB, 200 * MiB, 0), 0},
+        {"exactly the reserve available", figures(1 * GiB, 256 * MiB, 0), 0},
         {"no figures at all", MemoryFigures{}, 0},
     };
     for (const Case& c : table) {
@@ -162,6 +170,43 @@ TEST(HostVirtualMemory, BlocksStillHeldAreUnmappedWithTheService)
     auto vm = std::make_unique<HostVirtualMemory>(&memory);
     ASSERT_NE(vm->commit(8 * MiB), nullptr);
     vm.reset();  // no leak report under sanitizers, no crash
+}
+
+// During a recovery the program is the kernel's first choice should memory run out: the OOM score
+// adjustment goes to 1000 at the first begin and back to what it was at the last end, nested brackets
+// counted. Here on a file of its own, so that the saved value is one a real process could have.
+TEST(HostVirtualMemory, ARecoveryRaisesTheOomScoreAndPutsItBack)
+{
+    pelmora_test::TempDir dir;
+    const std::filesystem::path file = dir.path() / "oom_score_adj";
+    auto score = [&] {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::ofstream(file) << "200\n";
+    testing_machine::FakeMemoryInfo memory;
+    {
+        HostVirtualMemory vm(&memory, file);
+        vm.beginRecovery();
+        EXPECT_EQ(score(), "1000");
+        vm.beginRecovery();
+        vm.endRecovery();
+        EXPECT_EQ(score(), "1000") << "an inner end put the score back while a recovery ran";
+        vm.endRecovery();
+        EXPECT_EQ(score(), "200\n");
+        vm.endRecovery();  // one end too many changes nothing
+        EXPECT_EQ(score(), "200\n");
+        vm.beginRecovery();
+    }
+    EXPECT_EQ(score(), "200\n") << "a service ended during a recovery left the score raised";
+
+    // Without such a file (another kernel, a sandbox) a recovery runs all the same.
+    HostVirtualMemory vm(&memory, dir.path() / "none" / "oom_score_adj");
+    vm.beginRecovery();
+    vm.endRecovery();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "none"));
 }
 
 }  // namespace

@@ -138,4 +138,49 @@ TEST_F(ShellExecuteTest, TheOpenerIsTheFirstOnAbsolutePathEntries)
     EXPECT_EQ(open("open", "mailto:a@example.org"), static_cast<UINT>(ERROR_FILE_NOT_FOUND));
 }
 
+// A link's ".." is taken after the link, as the kernel takes it: "top/link/../x" is the x beside the
+// link's target, not "top/x". The opener gets the path that was checked, resolved, never the text with
+// ".." struck out, which could name another file: a program.
+TEST_F(ShellExecuteTest, TheOpenerGetsThePathThatWasCheckedWithLinksResolved)
+{
+    pelmora_test::ScopedEnv path("PATH", (temp() / "bin").string());
+    const fs::path top = prefix().driveC() / "top";
+    plant(top / "deep" / "notes.txt", false);       // beside the link's target: a document
+    plant(top / "notes.txt", true);                 // where ".." struck out as text leads: a program
+    plant(top / "deep" / "tool", true);             // beside the target: a program
+    plant(top / "tool", false);                     // and a document where the text leads
+    fs::create_directories(top / "deep" / "inner");
+    fs::create_symlink(top / "deep" / "inner", top / "link");
+    fs::create_symlink(top / "deep" / "notes.txt", top / "shortcut.txt");
+    const fs::path realDeep = fs::canonical(top / "deep");
+    struct Case {
+        std::string target;
+        UINT result;
+        std::string argument;
+    };
+    const Case cases[] = {
+        {"file://" + (top / "link").string() + "/../notes.txt", 42, (realDeep / "notes.txt").string()},
+        // A path in Windows form loses its ".." as text, before any link, as on Windows; what is
+        // checked is still what is handed on.
+        {"C:\\top\\link\\..\\notes.txt", SE_ERR_NOASSOC, ""},
+        {"C:\\top\\link\\..\\tool", 42, (fs::canonical(top) / "tool").string()},
+        {"file://" + (top / "link").string() + "/../tool", SE_ERR_NOASSOC, ""},
+        {"C:\\top\\shortcut.txt", 42, (realDeep / "notes.txt").string()},
+        {"file://" + (top / "deep").string() + "/./inner/../notes.txt", 42, (realDeep / "notes.txt").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        starter.started.clear();
+        const UINT result = open("open", c.target.c_str());
+        if (c.result > 32) {
+            EXPECT_GT(result, 32u);
+            ASSERT_EQ(starter.started.size(), 1u);
+            EXPECT_EQ(starter.started[0].args, std::vector<std::string>{c.argument});
+        } else {
+            EXPECT_EQ(result, c.result);
+            EXPECT_TRUE(starter.started.empty());
+        }
+    }
+}
+
 } // namespace
