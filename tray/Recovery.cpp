@@ -19,8 +19,10 @@ constexpr SIZE_T FillSlice = SIZE_T(32) << 20;
 
 void ZeroFill(char* block, SIZE_T bytes)
 {
-    for (SIZE_T done = 0; done < bytes && !vcl::Application->EndingSignalled(); done += FillSlice)
+    for (SIZE_T done = 0; done < bytes && !vcl::Application->EndingSignalled(); done += FillSlice) {
         std::memset(block + done, 0, std::min(FillSlice, bytes - done));
+        vcl::Application->AnswerNotificationArea();
+    }
 }
 
 }  // namespace
