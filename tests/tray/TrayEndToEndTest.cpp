@@ -419,6 +419,47 @@ TEST_F(TrayEndToEnd, EachEndingSignalEndsItAsClosePelmoraDoes)
     }
 }
 
+// The icon's tip, shown while the pointer rests on the icon, takes the new hint in place when the free
+// memory changes, as the shell changes the tip of a shown icon.
+TEST_F(TrayEndToEnd, AShownTipTakesTheNewHintInPlace)
+{
+    startPelmora();
+    QImage shot;
+    const auto icon = waitForPaintedIcon(&shot);
+    ASSERT_TRUE(icon) << traceText();
+    ASSERT_TRUE(waitForTrace("szTip=\"Pelmora (512 MB)\""));
+
+    // The tip: a small mapped top-level window of the program (the icon's own is inside the tray).
+    const auto shownTip = [&]() -> std::optional<XWindow> {
+        const auto visible = desktop->visibleWindowsByClass("^Pelmora$");
+        for (const XWindow& w : desktop->windowTree())
+            if (w.wmClass == "Pelmora" && w.depth == 1 && w.height < 100 &&
+                std::find(visible.begin(), visible.end(), w.id) != visible.end())
+                return w;
+        return std::nullopt;
+    };
+    std::optional<XWindow> tip;
+    ASSERT_TRUE(Desktop::waitFor(
+        [&] {
+            desktop->moveMouse(icon->x + icon->width / 2 + (tip ? 1 : 0), icon->y + icon->height / 2);
+            return (tip = shownTip()).has_value();
+        },
+        20s))
+        << "no tip over the icon";
+    const QImage before = screen("tip").copy(tip->x, tip->y, tip->width, tip->height);
+
+    writeMeminfo(kTotalMb, 600, 600);
+    ASSERT_TRUE(waitForTrace("szTip=\"Pelmora (600 MB)\"")) << traceText();
+    // Qt shows a tip for 10 s: within that, the one on screen reads the new figure.
+    EXPECT_TRUE(Desktop::waitFor(
+        [&] {
+            const auto now = shownTip();
+            return now && screen("tip").copy(now->x, now->y, now->width, now->height) != before;
+        },
+        5s))
+        << "the tip on screen kept its old text";
+}
+
 // A recovery that asks for more than the machine can back commits what it can: here a 4 GB machine
 // with 200 MB available keeps its 82 MB reserve, so a recovery of 1000 MB commits the 118 MB left (a
 // real block, small enough for any machine that runs these tests).
