@@ -32,6 +32,7 @@ SIZE_T ZeroFill(char* block, SIZE_T bytes)
         const SIZE_T slice = std::min(FillSlice, bytes - done);
         std::memset(block + done, 0, slice);
         done += slice;
+        vcl::Application->AnswerNotificationArea();
     }
     return done;
 }

@@ -1,6 +1,7 @@
 #include "host/NotificationArea.h"
 
 #include "host/Display.h"
+#include "host/StatusNotifierHost.h"
 #include "host/TrayMouse.h"
 #include "host/XembedTray.h"
 #include "win32/GdiObjects.h"
@@ -11,7 +12,7 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
+#include <QDBusPendingCallWatcher>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -20,6 +21,7 @@
 #include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -40,21 +42,39 @@ namespace platform::host {
 
 namespace {
 
-// Qt's XEmbed tray icon is a top-level widget of this class, made when the icon is shown.
-std::set<QWidget*> xembedWindows()
-{
-    std::set<QWidget*> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0)
-            windows.insert(w);
-    return windows;
-}
+// Calls back with each of Qt's XEmbed tray icon windows (top-level widgets of this class) as it is shown.
+class TrayWindowWatch : public QObject {
+public:
+    explicit TrayWindowWatch(std::function<void(QWidget*)> shown) : m_shown(std::move(shown))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TrayWindowWatch() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            qstrcmp(watched->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            m_shown(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_shown;
+};
 
 std::uint64_t nowMs()
 {
     using namespace std::chrono;
     return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
+
+// How long the program waits for a StatusNotifierItem watcher when it must know at once (an icon being
+// added): a watcher that holds its name and never answers holds the program no longer than this.
+constexpr int QuickAnswerMs = 100;
 
 // Qt's StatusNotifierItem adaptor turns Activate(x, y), SecondaryActivate(x, y) and ContextMenu(x, y)
 // into activations without the position the host passed; the spy hook sees the call first and notes it.
@@ -179,6 +199,8 @@ struct HostNotificationArea::Icon {
     UINT callbackMessage = 0;
     QPointer<QSystemTrayIcon> tray;
     QPointer<QWidget> xembed;          // the icon's own window on an XEmbed tray
+    bool onXembed = false;             // Qt shows it on an XEmbed tray (it had a window there)
+    unsigned order = 0;                // when it was shown, among the area's icons
     QString itemConnection;            // the bus connection of its StatusNotifierItem
     TrayMouseTranslator activations;  // StatusNotifierItem activations into clicks
     QImage image;
@@ -203,23 +225,6 @@ HostNotificationArea::~HostNotificationArea()
 }
 
 namespace {
-
-// A StatusNotifierItem panel is up: the watcher holds its name and has a host to show items.
-bool statusNotifierHostPresent()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toBool();
-}
 
 // An XEmbed tray is up on the program's X display.
 bool xembedTrayOnDisplay()
@@ -247,8 +252,11 @@ bool HostNotificationArea::available()
     // Qt settles at its first question whether it will ever use a StatusNotifierItem panel: asked
     // before the panel is up, it never uses one that comes later. So it is asked only once a tray of
     // either kind is there.
-    if (!statusNotifierHostPresent() && !xembedTrayOnDisplay())
-        return false;
+    if (!xembedTrayOnDisplay()) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!statusNotifierHostRegistered(bus, QuickAnswerMs))
+            return false;
+    }
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
@@ -292,9 +300,16 @@ void HostNotificationArea::apply(Icon& icon, const NotifyIcon& data)
     if (data.flags & NIF_TIP) {
         const QString tip = QString::fromStdString(data.tip);
         if (tip != icon.tip) {
+            const QString shown = icon.tip;
             icon.tip = tip;
-            if (icon.tray)
+            if (icon.tray) {
                 icon.tray->setToolTip(tip);
+                // A tip on screen shows the new text where it is, as the shell changes the tip of an
+                // icon under the pointer (Qt's XEmbed window only sets it for the next time; a
+                // StatusNotifierItem panel is told through the item's NewToolTip signal).
+                if (icon.xembed && QToolTip::isVisible() && QToolTip::text() == shown)
+                    QToolTip::showText(QCursor::pos(), tip, icon.xembed);
+            }
         }
     }
 }
@@ -348,14 +363,48 @@ bool HostNotificationArea::add(const NotifyIcon& data)
     return true;
 }
 
+// Checked every second while an icon waits, never holding the program: an XEmbed tray is asked on the
+// display (which answers at once); the watcher is sent the question and its answer is taken when it
+// comes, so that a watcher that never answers costs nothing but the question.
 void HostNotificationArea::showWaiting()
 {
-    if (!available())
+    if (!waiting()) {
+        m_waiting->stop();
+        return;
+    }
+    if (xembedTrayOnDisplay()) {
+        showAllWaiting();
+        return;
+    }
+    if (m_asking)
+        return;  // the last question is still out
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    m_asking = true;
+    // A child of the timer, so that an area that goes takes its pending question with it.
+    auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(statusNotifierHostQuestion(), 5000), m_waiting.get());
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, m_waiting.get(), [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        m_asking = false;
+        if (statusNotifierHostAnswer(call->reply()))
+            showAllWaiting();
+    });
+}
+
+void HostNotificationArea::showAllWaiting()
+{
+    if (!waiting() || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_waiting->stop();
     for (auto& [key, icon] : m_icons)
         if (!icon->tray)
             show(*icon);
+}
+
+bool HostNotificationArea::waiting() const
+{
+    return std::any_of(m_icons.begin(), m_icons.end(), [](const auto& entry) { return !entry.second->tray; });
 }
 
 void HostNotificationArea::show(Icon& shown)
@@ -370,28 +419,15 @@ void HostNotificationArea::show(Icon& shown)
     if (!raw->tip.isEmpty())
         raw->tray->setToolTip(raw->tip);
 
-    // On an XEmbed tray, showing the icon makes its window: the one that was not there before.
-    const std::set<QWidget*> before = xembedWindows();
+    // On an XEmbed tray, showing the icon makes its window, which the window watch hands to this icon.
+    raw->order = ++m_shown;
+    watchTrayWindows();
+    m_showing = raw;
     raw->tray->show();
-    for (QWidget* w : xembedWindows())
-        if (!before.count(w))
-            raw->xembed = w;
+    m_showing = nullptr;
 
     if (raw->xembed) {
-        // The tray host gives the window its size after embedding it: the image is drawn for that size.
-        raw->resizeWatch = std::make_unique<ResizeWatch>([raw] {
-            const int side = windowSide(raw->xembed);
-            if (side == raw->side || !raw->art || !raw->tray)
-                return;
-            raw->side = side;
-            raw->panelImages = panelIcon(raw->art, raw->image, side);
-            raw->tray->setIcon(raw->panelImages);
-        });
-        raw->xembed->installEventFilter(raw->resizeWatch.get());
-        raw->resizeWatch->eventFilter(raw->xembed, std::make_unique<QEvent>(QEvent::Resize).get());
-        if (!m_filter)
-            m_filter = std::make_unique<TrayMouseFilter>();
-        m_filter->watch(raw->xembed, [raw](UINT message) { report(*raw, {message}); });
+        raw->onXembed = true;
     } else {
         raw->itemConnection = newestItemConnection();
         // A StatusNotifierItem host reports activations only; the menu is ours to open, on the right
@@ -417,6 +453,51 @@ void HostNotificationArea::show(Icon& shown)
     }
 }
 
+void HostNotificationArea::adopt(Icon& icon, QWidget* window)
+{
+    Icon* raw = &icon;
+    raw->xembed = window;
+    // The tray host gives the window its size after embedding it: the image is drawn for that size.
+    raw->side = 0;
+    raw->resizeWatch = std::make_unique<ResizeWatch>([raw] {
+        const int side = windowSide(raw->xembed);
+        if (side == raw->side || !raw->art || !raw->tray)
+            return;
+        raw->side = side;
+        raw->panelImages = panelIcon(raw->art, raw->image, side);
+        raw->tray->setIcon(raw->panelImages);
+    });
+    window->installEventFilter(raw->resizeWatch.get());
+    raw->resizeWatch->eventFilter(window, std::make_unique<QEvent>(QEvent::Resize).get());
+    if (!m_filter)
+        m_filter = std::make_unique<TrayMouseFilter>();
+    m_filter->watch(window, [raw](UINT message) { report(*raw, {message}); });
+}
+
+// Qt makes an icon's XEmbed window when the icon is shown, and makes it anew, deleting the old one,
+// each time a tray comes up again (a panel restarted). Every new window goes to its icon here: the one
+// being shown, else the earliest shown XEmbed icon that has lost its window (Qt remakes the windows in
+// the order the icons were shown).
+void HostNotificationArea::trayWindowShown(QWidget* window)
+{
+    Icon* owner = m_showing;
+    for (auto& [key, icon] : m_icons) {
+        if (icon->xembed == window)
+            return;  // its icon has it already
+        const bool lostItsWindow = icon->tray && icon->onXembed && !icon->xembed;
+        if (!m_showing && lostItsWindow && (!owner || icon->order < owner->order))
+            owner = icon.get();
+    }
+    if (owner)
+        adopt(*owner, window);
+}
+
+void HostNotificationArea::watchTrayWindows()
+{
+    if (!m_windowWatch)
+        m_windowWatch = std::make_unique<TrayWindowWatch>([this](QWidget* window) { trayWindowShown(window); });
+}
+
 bool HostNotificationArea::modify(const NotifyIcon& data)
 {
     auto it = m_icons.find(Key{data.window, data.id});
@@ -435,7 +516,28 @@ bool HostNotificationArea::remove(const NotifyIcon& data)
     auto node = m_icons.extract(it);
     const bool shown = node.mapped()->tray != nullptr;
     drop(std::move(node.mapped()));
+    if (m_waiting && !waiting())
+        m_waiting->stop();
     return shown;
+}
+
+void HostNotificationArea::answerPanels()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    bool items = false;
+    for (auto& [key, icon] : m_icons) {
+        if (!icon->tray || icon->itemConnection.isEmpty())
+            continue;
+        // A request reaches the item's object as a call posted to it by Qt's bus thread.
+        if (QObject* item = QDBusConnection(icon->itemConnection).objectRegisteredAt(QStringLiteral("/StatusNotifierItem")))
+            QCoreApplication::sendPostedEvents(item, QEvent::MetaCall);
+        items = true;
+    }
+    // Before that, a request goes through the spy hook (the panel's click position), which Qt calls on
+    // this thread through a call posted to the application object; once it has run, the bus thread
+    // passes the request on to the item, to be answered on the next step.
+    if (items && app)
+        QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
 }
 
 void HostNotificationArea::drop(std::unique_ptr<Icon> icon)

@@ -4,11 +4,14 @@
 // area (no tray on the display, or Qt's offscreen platform) every icon is refused, and standard error
 // says so once; a refused icon is kept, follows later changes, and is shown when a tray appears (as
 // programs add theirs again when the taskbar is made anew). A tray that goes and comes back gets its
-// icons again through Qt.
+// icons again through Qt, each in a new window of Qt's, which the area takes over: the icon keeps its
+// mouse messages, its image drawn for the new size and its busy image on screen.
 //
 // Each image is handed over drawn for every size panels show icons at, and is on screen when the call
 // returns, even while the program then holds its event loop: an XEmbed icon window is painted and the
-// display connection flushed; a StatusNotifierItem's NewIcon signal has reached the bus.
+// display connection flushed; a StatusNotifierItem's NewIcon signal has reached the bus, and the panel's
+// request for the image is answered between the steps of work that holds the loop (answerPanels).
+// A tip on screen changes in place.
 #pragma once
 
 #include "services/NotificationArea.h"
@@ -18,7 +21,9 @@
 #include <utility>
 #include <vector>
 
+class QObject;
 class QTimer;
+class QWidget;
 
 namespace platform::host {
 
@@ -33,8 +38,12 @@ public:
     bool add(const NotifyIcon& icon) override;
     bool modify(const NotifyIcon& icon) override;
     bool remove(const NotifyIcon& icon) override;
+    // A StatusNotifierItem panel fetches a new image from the program, which answers on its message
+    // loop: here only the items' own requests are answered.
+    void answerPanels() override;
 
-    // Whether icons can be shown now: a widget application on a display with a tray.
+    // Whether icons can be shown now: a widget application on a display with a tray. A watcher that does
+    // not answer is waited for a tenth of a second at most.
     static bool available();
     // Whether a tray may still come: a widget application on a real display.
     static bool mayComeLater();
@@ -47,14 +56,25 @@ private:
     void show(Icon& icon);
     // Shows the kept icons once a tray is there; checked every second while an icon waits.
     void showWaiting();
+    void showAllWaiting();
+    // Whether an icon is kept for a tray to come.
+    bool waiting() const;
     // Posts the mouse messages to the icon's window as its callback message.
     static void report(const Icon& icon, const std::vector<UINT>& mouseMessages);
     void drop(std::unique_ptr<Icon> icon);
+    // Makes `window` (Qt's XEmbed window for the icon) the icon's own: its mouse, its size.
+    void adopt(Icon& icon, QWidget* window);
+    void trayWindowShown(QWidget* window);
+    void watchTrayWindows();
 
     std::map<Key, std::unique_ptr<Icon>> m_icons;
     std::unique_ptr<TrayMouseFilter> m_filter;
     std::unique_ptr<QTimer> m_waiting;
+    std::unique_ptr<QObject> m_windowWatch;  // hands Qt's XEmbed windows to their icons
+    Icon* m_showing = nullptr;               // the icon being shown, whose window Qt is making
+    unsigned m_shown = 0;                    // icons shown so far
     bool m_toldNoArea = false;
+    bool m_asking = false;  // a question to the StatusNotifierItem watcher is out
 };
 
 }  // namespace platform::host

@@ -33,6 +33,11 @@ public:
     // Takes the icon (icon.window, icon.id) out of the area; the rest of the record does not matter.
     // False for an icon the area does not hold.
     virtual bool remove(const NotifyIcon& icon) = 0;
+    // Answers what the desktop's panels asked about the icons (a panel fetching a new image) while the
+    // program holds its message loop, and nothing else: no input is handled, no timer fires, no handler
+    // runs. For work that holds the loop for long, between its steps. Nothing to do for a shell that
+    // holds the images itself.
+    virtual void answerPanels() {}
 };
 
 }  // namespace platform

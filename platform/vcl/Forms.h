@@ -57,6 +57,10 @@ class TApplication {
     void Terminate();
     // Dispatches the messages that are waiting, then returns.
     void ProcessMessages();
+    // Lets the desktop's panels read what they ask of the program's notification-area icons (a new
+    // image) while a handler holds the message loop; handles no message, fires no timer. Work that holds
+    // the loop for long calls it between steps, so that the icon it shows meanwhile reaches every panel.
+    void AnswerNotificationArea();
 
     // Shows the exception's message in the standard error box (the machine's Dialogs service, or
     // standard error when the machine has none).

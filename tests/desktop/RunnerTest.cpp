@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <pwd.h>
@@ -315,6 +317,51 @@ TEST_F(Runner, WaitsForTheNotificationArea)
     EXPECT_EQ(desktop.wait(runner, 20s), 0) << readFile(tree.root() / "runner.log");
     EXPECT_GT(probeRan(program), 0);
     EXPECT_EQ(readFile(tree.root() / "runner.log"), "");
+}
+
+// A StatusNotifierItem watcher is not yet a panel: the runner waits until a panel has registered with
+// it as the host that shows the items, as the tray monitor needs one. The watcher of our own on a
+// private bus (dbus-run-session), with no host at first.
+TEST_F(Runner, WaitsForAPanelToRegisterWithTheWatcher)
+{
+    if (!testing_machine::Desktop::toolsInstalled() || run({"sh", "-c", "command -v dbus-run-session"}).code != 0)
+        GTEST_SKIP() << "Xvfb or dbus-run-session is not installed";
+    const fs::path program = probe(tree.root() / "panel-waiter");
+    add(MachineRun, "Waiter", windowsPath(program) + ".exe");
+    testing_machine::Desktop desktop;
+    const fs::path state = tree.root() / "watcher";
+    const pid_t session = desktop.start(
+        "/usr/bin/dbus-run-session",
+        {"--", (fs::path(std::getenv("PELMORA_BUILD_DIR")) / "tests" / "sni-watcher").string(), "--hostless",
+         state.string()},
+        "/", {}, tree.root() / "watcher.log");
+    ASSERT_TRUE(waitFor([&] { return fs::exists(state.string() + ".address"); }, 20s))
+        << readFile(tree.root() / "watcher.log");
+    std::string address;
+    pid_t watcher = -1;
+    std::istringstream(readFile(state.string() + ".address")) >> address >> watcher;
+
+    const fs::path trace = tree.root() / "runner.trace";
+    const pid_t runner = desktop.start(
+        tree.installFolder() / "pelmora-run", {}, "/",
+        tree.environment({{"PELMORA_TRACE", trace.string()}, {"DBUS_SESSION_BUS_ADDRESS", address}}),
+        tree.root() / "runner.log");
+    ASSERT_TRUE(waitFor([&] { return readFile(trace).find("RegOpenKeyExA(0x80000001") != std::string::npos; }, 20s))
+        << readFile(trace);
+    EXPECT_FALSE(waitFor([&] { return readFile(trace).find("WinExec(") != std::string::npos; }, 1s));
+    EXPECT_TRUE(desktop.running(runner));
+
+    // A panel registers as the host.
+    EXPECT_EQ(run({"dbus-send", "--bus=" + address, "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+                   "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher.RegisterStatusNotifierHost",
+                   "string:org.kde.StatusNotifierHost-1"})
+                  .code,
+              0);
+    EXPECT_EQ(desktop.wait(runner, 20s), 0) << readFile(tree.root() / "runner.log");
+    EXPECT_GT(probeRan(program), 0);
+    EXPECT_EQ(readFile(tree.root() / "runner.log"), "");
+    kill(watcher, SIGTERM);
+    desktop.wait(session, 10s);
 }
 
 }  // namespace

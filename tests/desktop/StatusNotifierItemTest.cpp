@@ -12,10 +12,15 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QImage>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -56,24 +61,31 @@ protected:
         fs::create_directories(root / "prefix");
         fs::create_directories(root / "proc");
         fs::copy_file("/proc/stat", root / "proc" / "stat");
-        std::ofstream(root / "proc" / "meminfo")
-            << "MemTotal: " << kTotalMb * 1024 << " kB\nMemFree: " << kFreeMb * 1024
-            << " kB\nMemAvailable: " << kFreeMb * 1024 << " kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
+        writeMeminfo(kFreeMb, kFreeMb);
         desktop = std::make_unique<Desktop>();
 
         // The private bus and its watcher.
         state = root / "watcher";
         const fs::path watcherProgram = fs::path(std::getenv("PELMORA_BUILD_DIR")) / "tests" / "sni-watcher";
-        session = desktop->start("/usr/bin/dbus-run-session", {"--", watcherProgram.string(), state.string()}, root,
-                                 {}, root / "watcher.log");
+        std::vector<std::string> args = {"--", watcherProgram.string()};
+        for (const std::string& option : watcherOptions())
+            args.push_back(option);
+        args.push_back(state.string());
+        session = desktop->start("/usr/bin/dbus-run-session", args, root, {}, root / "watcher.log");
         ASSERT_TRUE(Desktop::waitFor([&] { return fs::exists(state.string() + ".address"); }, 20s))
             << desktop_test::readFile(root / "watcher.log");
         std::istringstream(desktop_test::readFile(state.string() + ".address")) >> address >> watcher;
         ASSERT_FALSE(address.empty());
     }
 
+    // The watcher's options: none for a watcher that only lists the items.
+    virtual std::vector<std::string> watcherOptions() const { return {}; }
+
     void TearDown() override
     {
+        // A stopped watcher is let go on first, so that it can end.
+        if (watcher > 0)
+            kill(watcher, SIGCONT);
         // Closing the watcher ends its session: dbus-run-session takes the bus daemon down with it.
         if (watcher > 0)
             kill(watcher, SIGTERM);
@@ -163,6 +175,16 @@ protected:
     }
 
     std::vector<pid_t> others;
+
+    void writeMeminfo(unsigned freeMb, unsigned availableMb)
+    {
+        {
+            std::ofstream out(root / "proc" / "meminfo.new");
+            out << "MemTotal: " << kTotalMb * 1024 << " kB\nMemFree: " << freeMb * 1024
+                << " kB\nMemAvailable: " << availableMb * 1024 << " kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
+        }
+        fs::rename(root / "proc" / "meminfo.new", root / "proc" / "meminfo");
+    }
 };
 
 TEST_F(StatusNotifierItem, ToolTipMenuAndDoubleActivation)
@@ -214,6 +236,115 @@ TEST_F(StatusNotifierItem, ToolTipMenuAndDoubleActivation)
         << "no Manager window\n"
         << desktop_test::readFile(root / "pelmora.log");
     others.push_back(desktop->windowPid(window->id));
+}
+
+// A watcher that holds its name and never answers (stopped here) holds nothing: with no tray to show
+// the icon in, the monitor runs on and asks the watcher again without waiting for its answer, so its
+// main thread waits in the event loop, not in a bus call, and a SIGTERM ends it at once.
+TEST_F(StatusNotifierItem, AWatcherThatNeverAnswersHoldsNothing)
+{
+    ASSERT_EQ(kill(watcher, SIGSTOP), 0);
+    pelmora = desktop->start(bin / "Pelmora", {}, root, programEnvironment(), root / "pelmora.log");
+    ASSERT_TRUE(Desktop::waitFor(
+        [&] { return desktop_test::readFile(root / "pelmora.log").find("no notification area") != std::string::npos; },
+        30s))
+        << desktop_test::readFile(root / "pelmora.log");
+
+    // The main thread's system call, sampled for three seconds: a bus call waits in futex (202), the
+    // event loop in poll (7) or ppoll (271).
+    int samples = 0, waitingForTheBus = 0;
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until) {
+        std::istringstream call(desktop_test::readFile("/proc/" + std::to_string(pelmora) + "/syscall"));
+        int number = -1;
+        if (call >> number) {
+            ++samples;
+            waitingForTheBus += number == 202;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_GT(samples, 50);
+    EXPECT_LT(waitingForTheBus, samples / 4) << waitingForTheBus << " of " << samples << " samples in a bus call";
+
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pelmora, SIGTERM), 0);
+    EXPECT_EQ(desktop->wait(pelmora, 20s), 0);
+    std::printf("ended %lld ms after SIGTERM\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - signalled)
+                                           .count()));
+}
+
+// A panel that watches the item: the panel fetches each new image (NewIcon) and tooltip (NewToolTip)
+// as they are announced.
+class StatusNotifierPanel : public StatusNotifierItem {
+protected:
+    std::vector<std::string> watcherOptions() const override { return {"--host"}; }
+
+    // The images the panel has fetched so far, in order.
+    std::vector<QImage> fetchedIcons() const
+    {
+        std::vector<QImage> icons;
+        for (int n = 1;; ++n) {
+            const fs::path file = state.string() + ".icon-" + std::to_string(n) + ".png";
+            if (!fs::exists(file))
+                return icons;
+            icons.emplace_back(QString::fromStdString(file.string()));
+        }
+    }
+    static int pixelsOf(const QImage& image, QRgb colour)
+    {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += (image.pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u);
+        return count;
+    }
+};
+
+// The hint on a panel follows the free memory: each change is announced, and the panel's tip is the
+// new one, as the shell changes the tip of a shown icon.
+TEST_F(StatusNotifierPanel, TheTooltipIsAnnouncedWhenItChanges)
+{
+    pelmora = desktop->start(bin / "Pelmora", {}, root, programEnvironment(), root / "pelmora.log");
+    const auto tips = [&] { return desktop_test::readFile(state.string() + ".tooltips"); };
+    ASSERT_TRUE(Desktop::waitFor([&] { return tips().find("Pelmora (731 MB)") != std::string::npos; }, 30s))
+        << tips() << desktop_test::readFile(root / "pelmora.log");
+    writeMeminfo(600, 600);
+    EXPECT_TRUE(Desktop::waitFor([&] { return tips().find("Pelmora (600 MB)") != std::string::npos; }, 20s))
+        << tips();
+}
+
+// While a recovery holds the program, the panel that fetches the busy image gets it: the requests of
+// the panel are answered between the steps of the fill. Real recoveries of 512 MB (16 steps), the level
+// icon with its yellow bar while busy.
+TEST_F(StatusNotifierPanel, ThePanelGetsTheBusyIconDuringARecovery)
+{
+    const std::pair<std::string, std::string> values[] = {
+        {"RAMIcon", "1"}, {"Target Fre RAM", "512"}, {"Minimum Free RAM", "2"}, {"Disable_CPU_detect", "1"}};
+    for (const auto& [name, value] : values)
+        reg({"add", "HKCU\\Software\\Pelmora", "/v", name, "/t", "REG_DWORD", "/d", value, "/f"});
+    pelmora = desktop->start(bin / "Pelmora", {}, root, programEnvironment(), root / "pelmora.log");
+    ASSERT_TRUE(Desktop::waitFor([&] { return itemRegistered() && !fetchedIcons().empty(); }, 30s))
+        << desktop_test::readFile(root / "pelmora.log");
+
+    // Memory runs low (1 MB free, 700 MB the machine can back): a recovery of 512 MB every second.
+    writeMeminfo(1, 700);
+    int busy = 0;
+    std::vector<QImage> icons;
+    Desktop::waitFor(
+        [&] {
+            icons = fetchedIcons();
+            busy = 0;
+            for (const QImage& icon : icons)
+                busy += pixelsOf(icon, qRgb(255, 255, 0)) >= 10;
+            return busy >= 2;
+        },
+        30s);
+    writeMeminfo(kFreeMb, kFreeMb);
+    std::printf("busy in %d of %zu images the panel fetched; the largest %dx%d\n", busy, icons.size(),
+                icons.empty() ? 0 : icons.back().width(), icons.empty() ? 0 : icons.back().height());
+    EXPECT_GE(busy, 2) << "the panel never got the busy icon\n" << desktop_test::readFile(root / "pelmora.log");
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -348,6 +350,65 @@ TEST_F(WaylandSession, TrayMenuKeyboardAndManagerOnWaybar)
     if (!shots.empty())
         save(paintedShot(*manager), QRect(manager->x - 4, manager->y - 30, manager->width + 8, manager->height + 34),
              "wayland-manager");
+}
+
+// While recoveries of 512 MB hold the program, waybar shows the busy icon: it fetches the new image
+// from the program, which answers the panel between the steps of the fill. Screenshots of the bar show
+// the level icon's bar yellow (busy) beside green (idle).
+TEST_F(WaylandSession, WaybarShowsTheBusyIconDuringARecovery)
+{
+    const std::pair<std::string, std::string> values[] = {
+        {"RAMIcon", "1"}, {"Target Fre RAM", "512"}, {"Minimum Free RAM", "2"}, {"Disable_CPU_detect", "1"}};
+    for (const auto& [name, value] : values)
+        ASSERT_EQ(runAsUser({(tree.installFolder() / "pelmora-reg").string(), "add", "HKCU\\Software\\Pelmora", "/v",
+                             name, "/t", "REG_DWORD", "/d", value, "/f"})
+                      .code,
+                  0);
+    spawn(asUser({(tree.prefix() / "bin" / "pelmora").string()}), {}, session, session / "pelmora.log");
+    ASSERT_TRUE(waitFor([&] { return !itemService().empty(); }, 30s)) << readFile(session / "pelmora.log");
+
+    // The icon's pixels in the bar's tray: greenish (the idle bar) or yellowish (the busy bar).
+    const QRect tray(1024 - 40, 768 - 28, 40, 28);
+    const auto count = [&](const QImage& shot, bool yellow) {
+        int n = 0;
+        for (int y = tray.top(); y <= tray.bottom(); ++y)
+            for (int x = tray.left(); x <= tray.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                n += c.green() > 180 && c.blue() < 90 && (yellow ? c.red() > 180 : c.red() < 90);
+            }
+        return n;
+    };
+    QImage shot;
+    ASSERT_TRUE(waitFor([&] { return count(shot = screenshot("idle"), false) >= 3; }, 20s)) << "no level icon";
+    std::set<QRgb> colours;
+    for (int y = tray.top(); y <= tray.bottom(); ++y)
+        for (int x = tray.left(); x <= tray.right(); ++x)
+            colours.insert(shot.pixel(x, y));
+    save(shot, QRect(1024 - 120, 768 - 28, 120, 28), "wayland-bar-level", 3);
+
+    // Memory runs low (1 MB free, 700 MB the machine can back): a recovery of 512 MB every second.
+    const auto meminfo = [&](unsigned freeMb, unsigned availableMb) {
+        std::ofstream(session / "proc" / "meminfo") << "MemTotal: 4194304 kB\nMemFree: " << freeMb * 1024
+                                                    << " kB\nMemAvailable: " << availableMb * 1024
+                                                    << " kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
+    };
+    meminfo(1, 700);
+    int frames = 0, busy = 0;
+    const auto until = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < until && busy < 3) {
+        const QImage frame = screenshot("frame");
+        if (frame.isNull())
+            continue;
+        ++frames;
+        if (count(frame, true) >= 3) {
+            if (busy++ == 0)
+                save(frame, QRect(1024 - 120, 768 - 28, 120, 28), "wayland-bar-busy", 3);
+        }
+    }
+    meminfo(kFreeMb, kFreeMb);
+    std::printf("waybar: busy icon in %d of %d frames; the idle icon in %zu colours\n", busy, frames,
+                colours.size());
+    EXPECT_GE(busy, 1) << "no busy icon in " << frames << " frames\n" << readFile(session / "pelmora.log");
 }
 
 }  // namespace

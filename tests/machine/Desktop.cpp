@@ -227,6 +227,12 @@ void Desktop::startTrayHost(int height)
                                  "\nvisible: " + run({"xdotool", "search", "--onlyvisible", "--class", "trayer"}));
 }
 
+void Desktop::stopTrayHost()
+{
+    stop(m_tray);
+    m_tray = -1;
+}
+
 std::string Desktop::run(const std::vector<std::string>& command, int* exitCode) const
 {
     std::string line;

@@ -40,6 +40,8 @@ public:
     // Starts a tray host `height` pixels high at the bottom of the screen and waits until it has mapped
     // its window.
     void startTrayHost(int height = 32);
+    // Ends the tray host (as when a panel crashes or is restarted), which takes its window with it.
+    void stopTrayHost();
 
     // The environment for programs on this desktop: DISPLAY, a private XDG_RUNTIME_DIR, no session bus
     // (so no StatusNotifierItem watcher is found and Qt uses XEmbed), QT_QPA_PLATFORM=xcb, plus `extra`.

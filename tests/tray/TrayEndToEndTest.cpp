@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -262,6 +263,55 @@ protected:
         desktop->screenshot(full);
         desktop->crop(full, shots / (name + ".png"), icon.x - 1, icon.y - 1, icon.width + 2, icon.height + 2, 400);
     }
+
+    // Screenshots taken by another process (as fast as it can) until `done` holds or `timeout` passes:
+    // how many show at least 10 pixels of `colour` inside `icon`, of how many readable ones. False in
+    // `finished` when `done` never held.
+    std::pair<int, int> shotsShowing(const XWindow& icon, QRgb colour, const std::function<bool()>& done,
+                                     std::chrono::milliseconds timeout, bool* finished)
+    {
+        const fs::path dir = root / "camera";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const pid_t camera = desktop->start(
+            "/bin/sh", {"-c", "i=0; while :; do import -window root shot$i.png; i=$((i+1)); done"}, dir);
+        *finished = Desktop::waitFor(done, timeout);
+        kill(camera, SIGTERM);
+        desktop->wait(camera, 10s);
+        int showing = 0, all = 0;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const QImage image(QString::fromStdString(e.path().string()));
+            if (image.isNull())
+                continue;  // the one being written when the camera stopped
+            ++all;
+            showing += pixelsOf(image, icon, colour) >= 10;
+        }
+        return {showing, all};
+    }
+
+    // How many times the trace shows `needle`.
+    int traceCount(const std::string& needle) const
+    {
+        const std::string t = traceText();
+        int count = 0;
+        for (auto at = t.find(needle); at != std::string::npos; at = t.find(needle, at + 1))
+            ++count;
+        return count;
+    }
+
+    // The machine's own available memory in megabytes.
+    static unsigned long availableMb()
+    {
+        std::ifstream meminfo("/proc/meminfo");
+        std::string name;
+        unsigned long kb = 0;
+        while (meminfo >> name >> kb) {
+            if (name == "MemAvailable:")
+                return kb / 1024;
+            meminfo.ignore(64, '\n');
+        }
+        return 0;
+    }
 };
 
 TEST_F(TrayEndToEnd, IconHintMenuDisableManagerAndClose)
@@ -367,6 +417,47 @@ TEST_F(TrayEndToEnd, EachEndingSignalEndsItAsClosePelmoraDoes)
         EXPECT_NE(traceText().find("Shell_NotifyIconA(2, "), std::string::npos) << "the icon was not removed";
         EXPECT_EQ(registrations(), 0);
     }
+}
+
+// The icon's tip, shown while the pointer rests on the icon, takes the new hint in place when the free
+// memory changes, as the shell changes the tip of a shown icon.
+TEST_F(TrayEndToEnd, AShownTipTakesTheNewHintInPlace)
+{
+    startPelmora();
+    QImage shot;
+    const auto icon = waitForPaintedIcon(&shot);
+    ASSERT_TRUE(icon) << traceText();
+    ASSERT_TRUE(waitForTrace("szTip=\"Pelmora (512 MB)\""));
+
+    // The tip: a small mapped top-level window of the program (the icon's own is inside the tray).
+    const auto shownTip = [&]() -> std::optional<XWindow> {
+        const auto visible = desktop->visibleWindowsByClass("^Pelmora$");
+        for (const XWindow& w : desktop->windowTree())
+            if (w.wmClass == "Pelmora" && w.depth == 1 && w.height < 100 &&
+                std::find(visible.begin(), visible.end(), w.id) != visible.end())
+                return w;
+        return std::nullopt;
+    };
+    std::optional<XWindow> tip;
+    ASSERT_TRUE(Desktop::waitFor(
+        [&] {
+            desktop->moveMouse(icon->x + icon->width / 2 + (tip ? 1 : 0), icon->y + icon->height / 2);
+            return (tip = shownTip()).has_value();
+        },
+        20s))
+        << "no tip over the icon";
+    const QImage before = screen("tip").copy(tip->x, tip->y, tip->width, tip->height);
+
+    writeMeminfo(kTotalMb, 600, 600);
+    ASSERT_TRUE(waitForTrace("szTip=\"Pelmora (600 MB)\"")) << traceText();
+    // Qt shows a tip for 10 s: within that, the one on screen reads the new figure.
+    EXPECT_TRUE(Desktop::waitFor(
+        [&] {
+            const auto now = shownTip();
+            return now && screen("tip").copy(now->x, now->y, now->width, now->height) != before;
+        },
+        5s))
+        << "the tip on screen kept its old text";
 }
 
 // A recovery that asks for more than the machine can back commits what it can: here a 4 GB machine
@@ -495,18 +586,11 @@ TEST_F(TrayEndToEnd, AStartThatFailsShowsItsErrorInABoxAndEnds)
 // process during real recoveries of 2 GB show the red chip.
 TEST_F(TrayEndToEnd, TheBusyIconIsOnScreenWhileARecoveryRuns)
 {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string name;
-    unsigned long kb = 0, availableMb = 0;
-    while (meminfo >> name >> kb) {
-        if (name == "MemAvailable:")
-            availableMb = kb / 1024;
-        meminfo.ignore(64, '\n');
-    }
-    if (availableMb < 6144)
+    const unsigned long available = availableMb();
+    if (available < 6144)
         GTEST_SKIP() << "the machine cannot spare 2 GB for a recovery";
     // Plenty free at first, so that no recovery starts before the icon is in the tray.
-    writeMeminfo(24576, 8192, availableMb);
+    writeMeminfo(24576, 8192, available);
     for (const auto& [value, data] : std::map<std::string, std::string>{
              {"Target Fre RAM", "2048"}, {"Minimum Free RAM", "1024"}, {"Disable_CPU_detect", "1"}})
         ASSERT_EQ(reg({"add", "HKCU\\Software\\Pelmora", "/v", value, "/t", "REG_DWORD", "/d", data, "/f"}), 0);
@@ -515,37 +599,89 @@ TEST_F(TrayEndToEnd, TheBusyIconIsOnScreenWhileARecoveryRuns)
     const auto icon = waitForPaintedIcon(&shot);
     ASSERT_TRUE(icon) << traceText();
 
-    const fs::path shots = root / "busy";
-    fs::create_directories(shots);
-    const pid_t camera = desktop->start(
-        "/bin/sh", {"-c", "i=0; while :; do import -window root shot$i.png; i=$((i+1)); done"}, shots);
-    writeMeminfo(24576, 512, availableMb);  // memory low: a recovery of 2048 MB on each tick
-    const bool recovered = Desktop::waitFor(
-        [&] {
-            const std::string t = traceText();
-            std::size_t count = 0;
-            for (auto at = t.find("VirtualFree("); at != std::string::npos; at = t.find("VirtualFree(", at + 1))
-                ++count;
-            return count >= 2;
-        },
-        80s);
-    writeMeminfo(24576, 8192, availableMb);
-    kill(camera, SIGTERM);
-    desktop->wait(camera, 10s);
+    writeMeminfo(24576, 512, available);  // memory low: a recovery of 2048 MB on each tick
+    bool recovered = false;
+    const auto [busyShots, allShots] =
+        shotsShowing(*icon, qRgb(255, 0, 0), [&] { return traceCount("VirtualFree(") >= 2; }, 80s, &recovered);
+    writeMeminfo(24576, 8192, available);
     ASSERT_TRUE(recovered) << traceText();
     ASSERT_NE(traceText().find("VirtualAlloc(NULL, 2147483648, "), std::string::npos) << traceText();
-
-    int busyShots = 0, allShots = 0;
-    for (const auto& e : fs::directory_iterator(shots)) {
-        const QImage image(QString::fromStdString(e.path().string()));
-        if (image.isNull())
-            continue;  // the one being written when the camera stopped
-        ++allShots;
-        busyShots += pixelsOf(image, *icon, qRgb(255, 0, 0)) >= 10;
-    }
     std::printf("busy icon in %d of %d screenshots\n", busyShots, allShots);
     EXPECT_GT(allShots, 3);
     EXPECT_GE(busyShots, 1) << "no red chip in " << allShots << " screenshots";
+}
+
+// A tray that is restarted (killed, then started again, here at another height) gets the icon back
+// with everything it had: the picture drawn for the new size, the menu on a right click, the Manager
+// on a double click, and the busy icon on screen while a recovery holds the program.
+TEST_F(TrayEndToEnd, AfterTheTrayRestartsTheIconWorksAsBefore)
+{
+    const unsigned long available = availableMb();
+    if (available < 4096)
+        GTEST_SKIP() << "the machine cannot spare 1 GB for a recovery";
+    writeMeminfo(24576, 8192, available);
+    for (const auto& [value, data] : std::map<std::string, std::string>{{"RAMIcon", "1"},
+                                                                          {"Target Fre RAM", "1024"},
+                                                                          {"Minimum Free RAM", "1024"},
+                                                                          {"Disable_CPU_detect", "1"}})
+        ASSERT_EQ(reg({"add", "HKCU\\Software\\Pelmora", "/v", value, "/t", "REG_DWORD", "/d", data, "/f"}), 0);
+    startPelmora();
+    QImage shot;
+    ASSERT_TRUE(waitForPaintedIcon(&shot)) << traceText();
+
+    std::optional<XWindow> icon;
+    for (const int height : {22, 32, 24}) {
+        SCOPED_TRACE("tray restarted at " + std::to_string(height) + " px");
+        desktop->stopTrayHost();
+        ASSERT_TRUE(Desktop::waitFor([&] { return !trayIcon(); }, 20s));
+        desktop->startTrayHost(height);
+        icon = waitForPaintedIcon(&shot);
+        ASSERT_TRUE(icon) << "no icon after the tray came back\n" << pelmoraLog();
+        EXPECT_LE(icon->height, height);
+
+        // The level icon drawn for its window's size: its own few colours, none blended by scaling.
+        std::set<QRgb> colours;
+        ASSERT_TRUE(Desktop::waitFor(
+            [&] {
+                shot = screen("restarted");
+                colours.clear();
+                const QRgb background = shot.pixel(icon->x, icon->y) | 0xFF000000u;
+                for (int y = icon->y; y < icon->y + icon->height; ++y)
+                    for (int x = icon->x; x < icon->x + icon->width; ++x)
+                        if (const QRgb p = shot.pixel(x, y) | 0xFF000000u; p != background)
+                            colours.insert(p);
+                return colours.count(qRgb(0, 255, 0)) && colours.size() <= 4;
+            },
+            20s))
+            << colours.size() << " colours in the icon";
+
+        // A right click opens the menu; Escape closes it.
+        const int cx = icon->x + icon->width / 2, cy = icon->y + icon->height / 2;
+        desktop->click(3, cx, cy);
+        ASSERT_TRUE(Desktop::waitFor([&] { return openMenu().has_value(); }, 20s)) << "the menu did not open";
+        desktop->keys({"Escape"});
+        ASSERT_TRUE(Desktop::waitFor([&] { return !openMenu(); }, 20s)) << "the menu stayed open";
+    }
+
+    // The busy icon (the yellow bar) is on screen during recoveries of 1 GB.
+    writeMeminfo(24576, 512, available);
+    bool recovered = false;
+    const int before = traceCount("VirtualFree(");
+    const auto [busyShots, allShots] = shotsShowing(
+        *icon, qRgb(255, 255, 0), [&] { return traceCount("VirtualFree(") >= before + 3; }, 80s, &recovered);
+    writeMeminfo(24576, 8192, available);
+    ASSERT_TRUE(recovered) << traceText();
+    std::printf("after the restarts, busy icon in %d of %d screenshots\n", busyShots, allShots);
+    EXPECT_GE(busyShots, 1) << "no yellow bar in " << allShots << " screenshots";
+
+    // A double click opens the Manager.
+    ASSERT_TRUE(Desktop::waitFor([&] { return pixelsOf(screen("idle"), *icon, qRgb(0, 255, 0)) >= 10; }, 20s));
+    desktop->click(1, icon->x + icon->width / 2, icon->y + icon->height / 2, 2);
+    std::optional<XWindow> window;
+    ASSERT_TRUE(Desktop::waitFor([&] { return (window = windowNamed("Pelmora Manager")).has_value(); }, 30s))
+        << "no Manager window; trace:\n"
+        << traceText();
+    manager = desktop->windowPid(window->id);
 }
 
 // A desktop whose notification area comes after the program: the icon is shown when the tray appears,

@@ -7,8 +7,9 @@
 //
 // As the shell runs these entries once its taskbar is up, the runner waits (at most half a minute) for
 // the desktop's notification area when the session has a display: a tray monitor started before its
-// panel would find no place for its icon. A StatusNotifierItem watcher on the session bus or an XEmbed
-// tray on the X display counts; the runner checks every 200 ms.
+// panel would find no place for its icon. It waits for what the tray monitor needs: a StatusNotifierItem
+// watcher on the session bus with a panel registered as its host, or an XEmbed tray on the X display;
+// the runner checks every 200 ms.
 //
 // It starts nothing that another user could have placed: a program whose file or folders someone but
 // the user and root can write is skipped, and a prefix that another user owns or can write, or that
@@ -22,6 +23,7 @@
 #include "TrustedStart.h"
 #include "host/CommandLine.h"
 #include "host/ProcessStarter.h"
+#include "host/StatusNotifierHost.h"
 #include "host/XembedTray.h"
 #include "host/Registry.h"
 #include "win32/Process.h"
@@ -30,7 +32,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 
 #include <xcb/xcb.h>
 
@@ -74,7 +75,7 @@ void waitForNotificationArea(std::chrono::milliseconds limit)
     QDBusConnection bus = QDBusConnection::sessionBus();
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        if (bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")))
+        if (platform::host::statusNotifierHostRegistered(bus, 200))
             break;
         if (x && platform::host::xembedTrayPresent(x, screen))
             break;

@@ -2,6 +2,7 @@
 
 #include "Machine.h"
 #include "services/Dialogs.h"
+#include "services/NotificationArea.h"
 #include "services/WindowList.h"
 #include "vcl/StdCtrls.h"
 
@@ -164,6 +165,12 @@ void TApplication::ProcessMessages()
 {
     if (qApp)
         QCoreApplication::processEvents();
+}
+
+void TApplication::AnswerNotificationArea()
+{
+    if (auto* area = platform::machine().notificationArea)
+        area->answerPanels();
 }
 
 QWidget* TApplication::DialogOwner() const
