@@ -10,6 +10,8 @@
 // panel would find no place for its icon. A StatusNotifierItem watcher on the session bus or an XEmbed
 // tray on the X display counts; the runner checks every 200 ms.
 //
+// The programs it starts find PELMORA_STARTED_AT_LOGON=1 in their environment.
+//
 // Whatever goes wrong (no settings store yet, a damaged one, a prefix or store of another user, no Run
 // key, a value that is no command line, a program that is not there) is one line on standard error, and
 // the runner still ends with 0: a log-on is never held up or reported as failed because of an entry.
@@ -189,6 +191,9 @@ int main(int argc, char** argv)
         say("no entries under the Run keys; nothing to start");
     else
         waitForNotificationArea(std::chrono::seconds(30));
+    // The programs learn that the log-on started them, not their user: the tray monitor then keeps
+    // quiet about a desktop without a notification area (the user did not just ask for its icon).
+    setenv("PELMORA_STARTED_AT_LOGON", "1", 1);
     for (const Entry& entry : entries)
         start(entry);
 
