@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -107,24 +108,44 @@ TEST_F(StagedInstall, EntriesNameTheInstalledProgramsAndValidate)
     EXPECT_EQ(a.code, 0) << a.out << a.err;
 }
 
-// The theme icons are the programs' own pictures: the tray monitor's at each size, the Manager's
-// scaled from its 32-pixel window icon.
-TEST_F(StagedInstall, IconsAtEachSizeFromTheProgramsPictures)
+// The theme icons are the programs' own pictures, each drawn for its size: the tray monitor's chip as
+// the program keeps it at that size, the Manager's module in a handful of its own colours (a picture
+// scaled smoothly would have dozens of blended ones) filling most of the square's width.
+TEST_F(StagedInstall, IconsDrawnForEachSize)
 {
-    for (int size : {16, 32, 48, 64, 128}) {
-        const fs::path dir = at("/usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps");
+    const std::string icons = std::string(std::getenv("PELMORA_SOURCE_DIR")) + "/tray/icons/";
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const std::string side = std::to_string(size);
+        const fs::path dir = at("/usr/share/icons/hicolor/" + side + "x" + side + "/apps");
         for (const char* name : {"pelmora.png", "pelmora-manager.png"}) {
             const QImage image(QString::fromStdString((dir / name).string()));
             ASSERT_FALSE(image.isNull()) << dir / name;
             EXPECT_EQ(image.size(), QSize(size, size)) << dir / name;
             EXPECT_TRUE(image.hasAlphaChannel()) << dir / name;
         }
-        const QImage source(QString::fromStdString(std::string(std::getenv("PELMORA_SOURCE_DIR")) + "/tray/icons/" +
-                                                   (size > 48 ? "theme/" : "") + "MAINICON-" +
-                                                   std::to_string(size) + ".xpm"));
-        const QImage installed(QString::fromStdString((dir / "pelmora.png").string()));
-        EXPECT_EQ(installed.convertToFormat(QImage::Format_ARGB32), source.convertToFormat(QImage::Format_ARGB32))
-            << size;
+        QImage source;
+        for (const char* folder : {"theme/", "panel/", ""})
+            if (source.isNull())
+                source = QImage(QString::fromStdString(icons + folder + "MAINICON-" + std::to_string(size) + ".xpm"));
+        const QImage tray(QString::fromStdString((dir / "pelmora.png").string()));
+        EXPECT_EQ(tray.convertToFormat(QImage::Format_ARGB32), source.convertToFormat(QImage::Format_ARGB32));
+
+        const QImage manager = QImage(QString::fromStdString((dir / "pelmora-manager.png").string()))
+                                   .convertToFormat(QImage::Format_ARGB32);
+        std::set<QRgb> colours;
+        int left = size, right = -1;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QRgb p = manager.pixel(x, y);
+                ASSERT_TRUE(qAlpha(p) == 0 || qAlpha(p) == 255) << x << "," << y;
+                colours.insert(qAlpha(p) ? p : 0u);
+                if (qAlpha(p))
+                    left = std::min(left, x), right = std::max(right, x);
+            }
+        EXPECT_LE(colours.size(), 7u);
+        EXPECT_GE(colours.size(), 5u);
+        EXPECT_GE(right - left + 1, size * 7 / 8);
     }
 }
 
