@@ -231,21 +231,33 @@ TEST_F(StagedInstall, WindowsCarryTheClassTheirEntriesName)
     }
 }
 
-// Installed by an administrator whose umask is 077, the folders of ours alone still let every user
-// start the programs and read their files.
-TEST(TightUmaskInstall, OurFoldersOpenToEveryone)
+// Installed by an administrator whose umask is 077, every folder the install made lets every user in
+// (the menu entries, icons, metadata and man pages are read by others' desktops), and every file is
+// readable: folders and programs 0755, other files 0644.
+TEST(TightUmaskInstall, EveryFolderAndFileOpenToEveryone)
 {
     const mode_t before = umask(077);
     InstalledTree tree{true, "/usr/local"};
     umask(before);
     ASSERT_TRUE(tree.ok()) << tree.installLog().out << tree.installLog().err;
-    for (const char* folder : {"/usr/local/lib/pelmora", "/usr/local/share/doc/pelmora"})
-        EXPECT_EQ(static_cast<int>(fs::status(tree.onDisk(folder)).permissions()), 0755) << folder;
-    for (const char* file : {"lib/pelmora/Pelmora", "lib/pelmora/confirmation.wav", "share/doc/pelmora/copyright",
-                             "share/applications/org.example.Pelmora.Manager.desktop"}) {
-        const fs::perms perms = fs::status(tree.onDisk(fs::path("/usr/local") / file)).permissions();
-        EXPECT_EQ(perms & fs::perms::others_read, fs::perms::others_read) << file;
+    const fs::path top = tree.onDisk("/");
+    int folders = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top)) {
+        if (entry.is_symlink())
+            continue;
+        const int mode = static_cast<int>(entry.status().permissions());
+        if (entry.is_directory()) {
+            ++folders;
+            EXPECT_EQ(mode, 0755) << entry.path();
+        } else {
+            EXPECT_TRUE(mode == 0644 || mode == 0755) << entry.path() << " " << std::oct << mode;
+        }
     }
+    for (const char* folder : {"/usr/local/share/applications", "/usr/local/share/icons/hicolor/16x16/apps",
+                               "/usr/local/share/metainfo", "/usr/local/share/man/man1", "/usr/local/lib/pelmora"})
+        EXPECT_TRUE(fs::is_directory(tree.onDisk(folder))) << folder;
+    EXPECT_GT(folders, 10);
+    EXPECT_EQ(static_cast<int>(fs::status(tree.onDisk("/usr/local/lib/pelmora/Pelmora")).permissions()), 0755);
 }
 
 // Started through its launcher from another folder, the tray monitor records its install folder.
