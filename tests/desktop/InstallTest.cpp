@@ -96,6 +96,13 @@ TEST_F(StagedInstall, EntriesNameTheInstalledProgramsAndValidate)
     EXPECT_EQ(entryValue(autostart, "NoDisplay"), "true");
     EXPECT_EQ(entryValue(autostart, "TryExec"), "/usr/lib/pelmora/pelmora-run");
 
+    // The man pages read cleanly, their dates in full included.
+    if (haveTool("mandoc"))
+        for (const char* page : {"pelmora", "pelmora-manager", "pelmora-reg", "pelmora-run"}) {
+            const Finished lint = run({"sh", "-c", "gzip -dc \"$0\" | mandoc -T lint -W warning",
+                                       at("/usr/share/man/man1/" + std::string(page) + ".1.gz").string()});
+            EXPECT_EQ(lint.out + lint.err, "") << page;
+        }
     if (!haveTool("desktop-file-validate") || !haveTool("appstreamcli"))
         GTEST_SKIP() << "desktop-file-utils or appstream is not installed";
     for (const fs::path& entry : {tray, manager, autostart}) {
@@ -149,8 +156,8 @@ TEST_F(StagedInstall, IconsDrawnForEachSize)
     }
 }
 
-// Every program answers --help and --version without starting anything (no settings are made), and
-// names an option it does not know.
+// Every program answers --help (naming the settings' folder switch) and --version without starting
+// anything (no settings are made), and names an option it does not know.
 TEST_F(StagedInstall, CommandLineManners)
 {
     for (const char* program : {"pelmora", "pelmora-manager", "pelmora-reg", "../lib/pelmora/pelmora-run"}) {
@@ -161,6 +168,8 @@ TEST_F(StagedInstall, CommandLineManners)
         const std::string name = fs::path(program).filename();
         EXPECT_NE(help.out.find("Usage"), std::string::npos) << program << help.out;
         EXPECT_NE(help.out.find(name + " "), std::string::npos) << program << help.out;
+        // The one switch a user may need: where the settings are.
+        EXPECT_NE(help.out.find("PELMORA_PREFIX"), std::string::npos) << program << help.out;
         const Finished version = run({path, "--version"}, env, "/", 20s);
         EXPECT_EQ(version.code, 0) << program << version.err;
         EXPECT_EQ(version.out, name + " (Pelmora) 3.1.0\n") << program;
