@@ -65,7 +65,7 @@ void TForm1::CreateIcon(WORD Busy)
         text = "." + text, x = -2;
     else if (gigabyte)
         text = gigabytes(free);
-    // The described size where the text keeps inside the icon, else the largest size that does: a
+    // The usual 17 points where the text keeps inside the icon, else the largest size that does: a
     // figure never runs past the right edge (in this font ".999" at 17 points would lose half its last
     // digit), and gigabytes also keep off the outermost columns. The size found for a text is kept: it
     // is asked for again every second.
