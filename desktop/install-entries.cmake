@@ -50,10 +50,36 @@ endif()
 file(INSTALL "${entries}/pelmora-run.desktop" DESTINATION "${autostart}")
 file(REMOVE_RECURSE "${entries}")
 
-# The folders of ours alone open to every user whatever the installer's umask: folders are made under
-# it, CMake's default folder permissions included, and under umask 077 nobody else could start the
-# programs.
-foreach(folder "${PELMORA_INSTALL_DIR}" "${PELMORA_DATADIR}/doc/pelmora")
-    file(CHMOD "${dest}${prefix}/${folder}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-         GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Every folder the install put a file in, and those above it, open to every user whatever the
+# installer's umask: CMake sets each file's mode, but makes folders under the umask, so under umask 077
+# the menu entries, icons, metadata and man pages would be in folders nobody else can read. Folders are
+# walked up to the prefix (or /etc, for the autostart entry); a staged install (DESTDIR) is opened up
+# to its staging folder, all of which it made. Read and search bits are only ever added, so a folder
+# of the system (a group-writable /usr/local/share, say) keeps the rest of its mode.
+if(dest)
+    set(tops "${dest}")
+else()
+    set(tops "${prefix}" "/etc")
+endif()
+set(folders)
+foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    string(FIND "${file}" "${dest}/" at)
+    if(dest AND NOT at EQUAL 0)
+        set(file "${dest}${file}")
+    endif()
+    get_filename_component(folder "${file}" DIRECTORY)
+    set(chain)
+    list(FIND tops "${folder}" top)
+    while(top EQUAL -1 AND NOT folder STREQUAL "/" AND NOT folder STREQUAL "")
+        list(APPEND chain "${folder}")
+        get_filename_component(folder "${folder}" DIRECTORY)
+        list(FIND tops "${folder}" top)
+    endwhile()
+    if(NOT top EQUAL -1)
+        list(APPEND folders ${chain})
+    endif()
 endforeach()
+list(REMOVE_DUPLICATES folders)
+if(folders)
+    execute_process(COMMAND chmod go+rx ${folders} COMMAND_ERROR_IS_FATAL ANY)
+endif()

@@ -19,8 +19,8 @@ packages=(
     xdg-utils
     # Qt's platform plugin for Wayland sessions
     qt6-wayland
-    # the install tests: the validators of desktop entries and AppStream metadata
-    desktop-file-utils appstream
+    # the install tests: the validators of desktop entries, AppStream metadata and man pages
+    desktop-file-utils appstream mandoc
     # the Wayland end-to-end test: a headless compositor, a bar with a tray, screenshots, typing
     sway waybar grim wtype
     # the accessibility test: the accessibility bus and a client that reads it as a screen reader does

@@ -17,7 +17,8 @@ namespace {
 // | free MB | text   |
 // | 1000    | "1.0G" |
 // | 1536    | "1.5G" |
-// | 10188   | "10G"  |   (9.95 GB rounds to ten)
+// | 10188   | "9.9G" |   (9.949 GB: the tenths round down)
+// | 10189   | "10G"  |   (9.950 GB rounds to ten)
 // | 21760   | "21G"  |
 // | 65535   | "64G"  |
 std::string gigabytes(WORD freeRam)
@@ -53,29 +54,36 @@ void TForm1::CreateIcon(WORD Busy)
     image.Canvas->Rectangle(0, 0, W, H);
 
     image.Canvas->Font->Name = "MS Serif";
-    image.Canvas->Font->Size = 17;
+    // The figure's text and its left edge; figures past three digits in gigabytes, centred.
     const WORD free = State.FreeRAM;
-    if (free < 10)
-        image.Canvas->TextOut(8, 0, std::to_string(free));
-    else if (free < 100)
-        image.Canvas->TextOut(4, 0, std::to_string(free));
-    else if (free < 1000)
-        image.Canvas->TextOut(-2, 0, "." + std::to_string(free));
-    else {
-        // The largest size that keeps the text off the outermost columns, centred above the bar. The
-        // size found for a text is kept: it is asked for again every second.
-        static std::map<std::pair<std::string, int>, int> fitted;
-        const std::string text = gigabytes(free);
-        auto [it, isNew] = fitted.try_emplace({text, W}, 17);
-        int& size = it->second;
-        image.Canvas->Font->Size = size;
-        if (isNew)
-            while (size > 6 && image.Canvas->TextWidth(text) > W - 2)
-                image.Canvas->Font->Size = --size;
-        const int x = (W - image.Canvas->TextWidth(text) + 1) / 2;
-        const int y = std::max(0, (H - 8 - image.Canvas->TextHeight(text)) / 2);
-        image.Canvas->TextOut(x, y, text);
+    std::string text = std::to_string(free);
+    int x = 8;
+    const bool gigabyte = free >= 1000;
+    if (free >= 10 && free < 100)
+        x = 4;
+    else if (free >= 100 && free < 1000)
+        text = "." + text, x = -2;
+    else if (gigabyte)
+        text = gigabytes(free);
+    // The usual 17 points where the text keeps inside the icon, else the largest size that does: a
+    // figure never runs past the right edge (in this font ".999" at 17 points would lose half its last
+    // digit), and gigabytes also keep off the outermost columns. The size found for a text is kept: it
+    // is asked for again every second.
+    static std::map<std::pair<std::string, int>, int> fitted;
+    auto [it, isNew] = fitted.try_emplace({text, W}, 17);
+    int& size = it->second;
+    image.Canvas->Font->Size = size;
+    if (isNew) {
+        const int room = gigabyte ? W - 2 : W - x;
+        while (size > 6 && image.Canvas->TextWidth(text) > room)
+            image.Canvas->Font->Size = --size;
     }
+    int y = 0;
+    if (gigabyte) {
+        x = (W - image.Canvas->TextWidth(text) + 1) / 2;
+        y = std::max(0, (H - 8 - image.Canvas->TextHeight(text)) / 2);
+    }
+    image.Canvas->TextOut(x, y, text);
 
     image.Canvas->Pen->Color = vcl::clBlack;
     image.Canvas->Brush->Color = Busy == 0 ? vcl::clLime : vcl::clYellow;

@@ -10,6 +10,10 @@
 
 namespace platform::host {
 
+const char PrefixHelp[] = "Environment:\n"
+                          "  PELMORA_PREFIX  the folder of the settings (default $XDG_DATA_HOME/pelmora,\n"
+                          "                  that is ~/.local/share/pelmora)\n";
+
 std::optional<int> standardOption(const char* argument, const char* program, const char* usage)
 {
     if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
@@ -33,7 +37,8 @@ std::optional<int> takeNoArguments(int argc, char** argv, const char* fallbackNa
     const char* slash = argc > 0 && argv[0] ? std::strrchr(argv[0], '/') : nullptr;
     const std::string name = slash ? slash + 1 : (argc > 0 && argv[0] && *argv[0] ? argv[0] : fallbackName);
     const char* program = name.c_str();
-    const std::string usage = std::string("Usage: ") + program + " [--help | --version]\n" + summary + "\n";
+    const std::string usage = std::string("Usage: ") + program + " [--help | --version]\n" + summary + "\n\n" +
+                              PrefixHelp;
     for (int i = 1; i < argc; ++i) {
         if (auto code = standardOption(argv[i], program, usage.c_str()))
             return code;

@@ -6,6 +6,9 @@
 
 namespace platform::host {
 
+// The lines of --help that name the environment every program reads: where the settings are.
+extern const char PrefixHelp[];
+
 // For a program that takes no arguments: the exit code when it is to end here (0 after --help or
 // --version, 2 after naming an unknown option or argument on standard error), nothing when it goes on.
 // The program is named as argv[0] names it (`fallbackName` without one); `summary` is the line of

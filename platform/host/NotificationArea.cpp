@@ -1,5 +1,6 @@
 #include "host/NotificationArea.h"
 
+#include "host/DesktopNotice.h"
 #include "host/Display.h"
 #include "host/StatusNotifierHost.h"
 #include "host/TrayMouse.h"
@@ -217,7 +218,7 @@ HostNotificationArea::HostNotificationArea() = default;
 HostNotificationArea::~HostNotificationArea()
 {
     if (!QCoreApplication::instance())
-        (void)m_waiting.release();  // its timer went with the application
+        (void)m_waiting.release();  // left undeleted: stopping a timer needs the application's event loop
     while (!m_icons.empty()) {
         auto node = m_icons.extract(m_icons.begin());
         drop(std::move(node.mapped()));
@@ -351,6 +352,7 @@ bool HostNotificationArea::add(const NotifyIcon& data)
             return false;
         }
         // Kept, to be shown when a tray appears.
+        noticeIconWaiting();
         if (!m_waiting) {
             m_waiting = std::make_unique<QTimer>();
             m_waiting->setInterval(1000);
@@ -410,6 +412,7 @@ bool HostNotificationArea::waiting() const
 void HostNotificationArea::show(Icon& shown)
 {
     Icon* raw = &shown;
+    noticeIconShown();
     raw->tray = new QSystemTrayIcon;
     if (!raw->hasImage) {
         raw->image = blankIcon();

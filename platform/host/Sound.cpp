@@ -3,6 +3,7 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
+#include <pulse/proplist.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <string>
 
 namespace platform::host {
 
@@ -89,10 +91,12 @@ private:
 };
 
 // One playback on a private main loop: connect, open a stream, feed it until the source runs dry,
-// drain it, done. Every callback runs inside pa_mainloop_iterate on this thread.
+// drain it, done. Every callback runs inside pa_mainloop_iterate on this thread. The stream is an
+// event sound, named `name`: the desktop's volume and mute for alerts apply to it, as to the system
+// sounds the programs were written for, not those for music and films.
 class Playback {
 public:
-    explicit Playback(PcmSource& source) : m_source(source) {}
+    Playback(PcmSource& source, std::string name) : m_source(source), m_name(std::move(name)) {}
 
     ~Playback()
     {
@@ -170,7 +174,11 @@ private:
         format.channels = static_cast<std::uint8_t>(m_source.channels());
         pa_channel_map map;
         pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
-        m_stream = pa_stream_new(m_context, "Sound", &format, &map);
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
+        pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, m_name.c_str());
+        m_stream = pa_stream_new_with_proplist(m_context, m_name.c_str(), &format, &map, properties);
+        pa_proplist_free(properties);
         if (!m_stream) {
             finish(SoundResult::NoDevice);
             return;
@@ -247,6 +255,7 @@ private:
     pa_mainloop_api* m_api = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
+    std::string m_name;
     pa_time_event* m_deadline = nullptr;
     std::size_t m_frameBytes = 2;
     bool m_draining = false;
@@ -261,13 +270,13 @@ SoundResult HostSound::playFile(const std::filesystem::path& file)
     FileSource source(file);
     if (!source.ok())
         return SoundResult::BadFile;
-    return Playback(source).run();
+    return Playback(source, file.filename().string()).run();
 }
 
 SoundResult HostSound::playDefault()
 {
     MemorySource source(defaultTone(), defaultToneRate);
-    return Playback(source).run();
+    return Playback(source, "Default sound").run();
 }
 
 std::vector<std::int16_t> HostSound::defaultTone()

@@ -1,4 +1,4 @@
-// Figures of the running system: memory, the millisecond tick and the version.
+// Figures of the running system: memory, the millisecond tick, the version and its exports.
 #pragma once
 
 #include "win32/WinTypes.h"
@@ -37,6 +37,13 @@ public:
     virtual ~SystemVersion() = default;
     // Fills every field but dwOSVersionInfoSize.
     virtual void version(OSVERSIONINFOA& info) = 0;
+    // Whether this system's kernel32 has the export `name` (looked up by name). Systems differ in the
+    // exports they have; a machine that says nothing has every one the layer knows.
+    virtual bool hasExport(const char* name)
+    {
+        (void)name;
+        return true;
+    }
 };
 
 }  // namespace platform

@@ -82,9 +82,15 @@ QImage combine(const QImage& mask, const QImage& colour)
     return image;
 }
 
-// The images of a resource drawn for panels of each size (":/icons/panel/Name-16.xpm", ...).
-std::vector<QImage> panelArt(const std::string& name)
+// The images of a resource drawn for panels of each size (":/icons/panel/Name-16.xpm", ...), decoded
+// on the first request for the resource and kept: the resources never change, and a panel asks for
+// sizes again and again.
+const std::vector<QImage>& panelArt(const std::string& name)
 {
+    static std::map<std::string, std::vector<QImage>> decoded;
+    const std::string key = lower(name);
+    if (auto it = decoded.find(key); it != decoded.end())
+        return it->second;
     static const QRegularExpression sized(QStringLiteral("^(.*)-(\\d+)$"));
     std::vector<QImage> images;
     const QDir dir(QStringLiteral(":/icons/panel"));
@@ -93,7 +99,7 @@ std::vector<QImage> panelArt(const std::string& name)
         if (m.hasMatch() && m.captured(1).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
             images.push_back(QImage(file.absoluteFilePath()).convertToFormat(QImage::Format_ARGB32));
     }
-    return images;
+    return decoded.emplace(key, std::move(images)).first->second;
 }
 
 int standardIconSize(int index)
@@ -142,12 +148,14 @@ QImage iconImage(HICON icon)
     return it == icons.end() ? QImage() : it->second.image;
 }
 
-// Below seven pixels a font's letters fall apart without smoothing ("2" reads as "3" at 16 pixels), so
+// Below seven pixels a font's capitals fall apart without smoothing ("2" reads as "3" at 16 pixels), so
 // figures that small are drawn in a pixel font of our own: digits three pixels wide and five high, "G"
 // four wide, "." one, a blank column between letters.
 namespace {
 
 constexpr int SmallFontHeight = 7;
+// Squares this small show every text in the pixel font: a font of a few pixels more still blurs.
+constexpr int SmallSquare = 16;
 
 struct SmallGlyph {
     char c;
@@ -171,39 +179,65 @@ const SmallGlyph* smallGlyph(QChar c)
     return nullptr;
 }
 
-// Draws the text in the pixel font from x with its baseline at `baseline`; false (nothing drawn) when a
-// letter has no glyph or the text would not keep within `room`.
-bool drawSmall(QImage& image, int x, int baseline, int room, const DrawStep& step)
+int smallWidth(const QString& text)
 {
     int width = -1;
-    for (QChar c : step.text) {
+    for (QChar c : text) {
         const SmallGlyph* glyph = smallGlyph(c);
         if (!glyph)
-            return false;
+            return -1;
         width += glyph->width + 1;
     }
-    if (step.text.isEmpty() || width > room)
-        return false;
-    for (QChar c : step.text) {
-        const SmallGlyph* glyph = smallGlyph(c);
-        for (int row = 0; row < 5; ++row)
-            for (int col = 0; col < glyph->width; ++col) {
-                const int px = x + col, py = baseline - 5 + row;
-                if (glyph->rows[row][col] == '#' && px >= 0 && py >= 0 && px < image.width() && py < image.height())
-                    image.setPixel(px, py, step.pixel);
-            }
-        x += glyph->width + 1;
+    return text.isEmpty() ? -1 : width;
+}
+
+// The forms of a text the pixel font tries, longest first: the text, and for a number with decimals
+// and a unit ("9.9G"), the number alone. A number with decimals reads the same without its unit where
+// the unit cannot fit; a whole number keeps it (without, "21G" would read as 21 of another unit).
+std::vector<QString> smallForms(const QString& text)
+{
+    std::vector<QString> forms{text};
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isLetter())
+        --end;
+    if (end < text.size() && end > 0 && text[end - 1].isDigit() && text.left(end).contains(QLatin1Char('.')))
+        forms.push_back(text.left(end));
+    return forms;
+}
+
+// Draws the text in the pixel font, in its longest form that keeps within the columns from `from` to
+// `to` (exclusive), in the middle of them, with its baseline at `baseline`; false (nothing drawn) when
+// a letter has no glyph or no form keeps within.
+bool drawSmall(QImage& image, int from, int to, int baseline, const DrawStep& step)
+{
+    for (const QString& form : smallForms(step.text)) {
+        const int width = smallWidth(form);
+        if (width < 0 || width > to - from)
+            continue;
+        int x = from + (to - from - width) / 2;
+        for (QChar c : form) {
+            const SmallGlyph* glyph = smallGlyph(c);
+            for (int row = 0; row < 5; ++row)
+                for (int col = 0; col < glyph->width; ++col) {
+                    const int px = x + col, py = baseline - 5 + row;
+                    if (glyph->rows[row][col] == '#' && px >= 0 && py >= 0 && px < image.width() && py < image.height())
+                        image.setPixel(px, py, step.pixel);
+                }
+            x += glyph->width + 1;
+        }
+        return true;
     }
-    return true;
+    return false;
 }
 
 }  // namespace
 
-// | a step at scale s        | drawn on                                                         |
-// | fill x1..x2              | floor(x1 s) .. round(x2 s), at least one pixel: thin edges stay   |
-// | text at x1, width w      | from ceil(x1 s), no wider than floor((x1 + w) s) - ceil(x1 s)     |
-// | text font of p pixels    | round(p s) pixels, made smaller until the width above is kept     |
-// | letters under 7 px high  | the pixel font above, where it has every letter and keeps the width |
+// | a step at scale s        | drawn on                                                            |
+// | fill x1..x2              | floor(x1 s) .. round(x2 s), at least one pixel: thin edges stay      |
+// | text at x1, width w      | from ceil(x1 s) to floor((x1 + w) s), never past the square's edge   |
+// | text font of p pixels    | round(p s) pixels, made smaller until the width above is kept        |
+// | capitals under 7 px high,| the pixel font above, in the middle of those columns, where it has   |
+// | or a square of 16 or less| every letter and a form of the text keeps within them                |
 QImage redraw(const std::vector<DrawStep>& steps, int width, int height, int size)
 {
     QImage image(size, size, QImage::Format_RGB32);
@@ -235,7 +269,10 @@ QImage redraw(const std::vector<DrawStep>& steps, int width, int height, int siz
         }
         const int x = static_cast<int>(std::ceil(step.x1 * sx));
         const int y = static_cast<int>(std::lround(step.y1 * sy));
-        const int room = std::max(1, static_cast<int>(std::floor((step.x1 + step.x2) * sx)) - x);
+        // A text keeps within the square: what ran past the edge at the drawing's own size would lose
+        // its last letter's half here.
+        const int right = std::min(size, static_cast<int>(std::floor((step.x1 + step.x2) * sx)));
+        const int room = std::max(1, right - x);
         QFont font = step.font;
         int pixels = std::max(1, static_cast<int>(std::lround(std::max(1, font.pixelSize()) * sy)));
         font.setPixelSize(pixels);
@@ -244,7 +281,8 @@ QImage redraw(const std::vector<DrawStep>& steps, int width, int height, int siz
         const QFontMetrics metrics(font);
         if (step.paperSolid)
             fill(x, y, x + metrics.horizontalAdvance(step.text), y + metrics.height(), step.paper);
-        if (metrics.capHeight() < SmallFontHeight && drawSmall(image, x, y + metrics.ascent(), room, step))
+        const bool small = metrics.capHeight() < SmallFontHeight || size <= SmallSquare;
+        if (small && drawSmall(image, std::max(x, 0), right, y + metrics.ascent(), step))
             continue;
         if (!step.text.isEmpty()) {
             QPainter painter(&image);
@@ -306,6 +344,11 @@ std::function<QImage(int size)> iconArt(HICON icon)
 
 std::vector<QImage> iconResource(const std::string& name)
 {
+    // Decoded once per resource, as the panel art above.
+    static std::map<std::string, std::vector<QImage>> decoded;
+    const std::string key = lower(name);
+    if (auto it = decoded.find(key); it != decoded.end())
+        return it->second;
     static const QRegularExpression sized(QStringLiteral("^(.*)-(\\d+)$"));
     const QString wanted = QString::fromStdString(name);
     std::vector<QImage> images;
@@ -321,7 +364,7 @@ std::vector<QImage> iconResource(const std::string& name)
             images.push_back(image.convertToFormat(QImage::Format_ARGB32));
     }
     std::sort(images.begin(), images.end(), [](const QImage& a, const QImage& b) { return a.width() > b.width(); });
-    return images;
+    return decoded.emplace(key, std::move(images)).first->second;
 }
 
 }  // namespace platform::gdi

@@ -1,14 +1,14 @@
 // kernel32's export table, as far as the programs look things up in it.
 #include "win32/Module.h"
 
+#include "Machine.h"
+#include "services/System.h"
 #include "win32/Toolhelp.h"
 #include "win32/Trace.h"
 #include "win32/Win16.h"
 
 #include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 #include <strings.h>
 
 namespace {
@@ -42,18 +42,11 @@ const Export kExports[] = {
     {0, "CloseHandle", farproc(&CloseHandle)},
 };
 
-std::vector<std::string>& missingExports()
-{
-    static std::vector<std::string> names;
-    return names;
-}
-
+// An export the installed machine's system does not have is not found, as on a system without it.
 bool missing(const char* name)
 {
-    for (const std::string& m : missingExports())
-        if (m == name)
-            return true;
-    return false;
+    platform::SystemVersion* system = platform::machine().version;
+    return system && !system->hasExport(name);
 }
 
 bool isOrdinal(LPCSTR p)
@@ -97,9 +90,4 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
                     trace::ptr(reinterpret_cast<const void*>(result)));
     }
     return result;
-}
-
-void platform::setMissingExports(std::vector<std::string> names)
-{
-    missingExports() = std::move(names);
 }

@@ -4,9 +4,6 @@
 
 #include "win32/WinTypes.h"
 
-#include <string>
-#include <vector>
-
 using HMODULE = HINSTANCE;
 using FARPROC = void (*)();
 
@@ -20,11 +17,3 @@ HMODULE GetModuleHandleA(LPCSTR lpModuleName);
 // ordinal made with MAKEINTRESOURCEA. NULL when the module has no such export. The caller casts the
 // result to the routine's own type.
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
-
-namespace platform {
-
-// For tests: kernel32 without the exports named (by name), as a system that lacks them; an empty list
-// gives every export back.
-void setMissingExports(std::vector<std::string> names);
-
-}  // namespace platform

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -95,6 +96,13 @@ TEST_F(StagedInstall, EntriesNameTheInstalledProgramsAndValidate)
     EXPECT_EQ(entryValue(autostart, "NoDisplay"), "true");
     EXPECT_EQ(entryValue(autostart, "TryExec"), "/usr/lib/pelmora/pelmora-run");
 
+    // The man pages read cleanly, their dates in full included.
+    if (haveTool("mandoc"))
+        for (const char* page : {"pelmora", "pelmora-manager", "pelmora-reg", "pelmora-run"}) {
+            const Finished lint = run({"sh", "-c", "gzip -dc \"$0\" | mandoc -T lint -W warning",
+                                       at("/usr/share/man/man1/" + std::string(page) + ".1.gz").string()});
+            EXPECT_EQ(lint.out + lint.err, "") << page;
+        }
     if (!haveTool("desktop-file-validate") || !haveTool("appstreamcli"))
         GTEST_SKIP() << "desktop-file-utils or appstream is not installed";
     for (const fs::path& entry : {tray, manager, autostart}) {
@@ -107,29 +115,49 @@ TEST_F(StagedInstall, EntriesNameTheInstalledProgramsAndValidate)
     EXPECT_EQ(a.code, 0) << a.out << a.err;
 }
 
-// The theme icons are the programs' own pictures: the tray monitor's at each size, the Manager's
-// scaled from its 32-pixel window icon.
-TEST_F(StagedInstall, IconsAtEachSizeFromTheProgramsPictures)
+// The theme icons are the programs' own pictures, each drawn for its size: the tray monitor's chip as
+// the program keeps it at that size, the Manager's module in a handful of its own colours (a picture
+// scaled smoothly would have dozens of blended ones) filling most of the square's width.
+TEST_F(StagedInstall, IconsDrawnForEachSize)
 {
-    for (int size : {16, 32, 48, 64, 128}) {
-        const fs::path dir = at("/usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps");
+    const std::string icons = std::string(std::getenv("PELMORA_SOURCE_DIR")) + "/tray/icons/";
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const std::string side = std::to_string(size);
+        const fs::path dir = at("/usr/share/icons/hicolor/" + side + "x" + side + "/apps");
         for (const char* name : {"pelmora.png", "pelmora-manager.png"}) {
             const QImage image(QString::fromStdString((dir / name).string()));
             ASSERT_FALSE(image.isNull()) << dir / name;
             EXPECT_EQ(image.size(), QSize(size, size)) << dir / name;
             EXPECT_TRUE(image.hasAlphaChannel()) << dir / name;
         }
-        const QImage source(QString::fromStdString(std::string(std::getenv("PELMORA_SOURCE_DIR")) + "/tray/icons/" +
-                                                   (size > 48 ? "theme/" : "") + "MAINICON-" +
-                                                   std::to_string(size) + ".xpm"));
-        const QImage installed(QString::fromStdString((dir / "pelmora.png").string()));
-        EXPECT_EQ(installed.convertToFormat(QImage::Format_ARGB32), source.convertToFormat(QImage::Format_ARGB32))
-            << size;
+        QImage source;
+        for (const char* folder : {"theme/", "panel/", ""})
+            if (source.isNull())
+                source = QImage(QString::fromStdString(icons + folder + "MAINICON-" + std::to_string(size) + ".xpm"));
+        const QImage tray(QString::fromStdString((dir / "pelmora.png").string()));
+        EXPECT_EQ(tray.convertToFormat(QImage::Format_ARGB32), source.convertToFormat(QImage::Format_ARGB32));
+
+        const QImage manager = QImage(QString::fromStdString((dir / "pelmora-manager.png").string()))
+                                   .convertToFormat(QImage::Format_ARGB32);
+        std::set<QRgb> colours;
+        int left = size, right = -1;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QRgb p = manager.pixel(x, y);
+                ASSERT_TRUE(qAlpha(p) == 0 || qAlpha(p) == 255) << x << "," << y;
+                colours.insert(qAlpha(p) ? p : 0u);
+                if (qAlpha(p))
+                    left = std::min(left, x), right = std::max(right, x);
+            }
+        EXPECT_LE(colours.size(), 7u);
+        EXPECT_GE(colours.size(), 5u);
+        EXPECT_GE(right - left + 1, size * 7 / 8);
     }
 }
 
-// Every program answers --help and --version without starting anything (no settings are made), and
-// names an option it does not know.
+// Every program answers --help (naming the settings' folder switch) and --version without starting
+// anything (no settings are made), and names an option it does not know.
 TEST_F(StagedInstall, CommandLineManners)
 {
     for (const char* program : {"pelmora", "pelmora-manager", "pelmora-reg", "../lib/pelmora/pelmora-run"}) {
@@ -140,6 +168,8 @@ TEST_F(StagedInstall, CommandLineManners)
         const std::string name = fs::path(program).filename();
         EXPECT_NE(help.out.find("Usage"), std::string::npos) << program << help.out;
         EXPECT_NE(help.out.find(name + " "), std::string::npos) << program << help.out;
+        // The one switch a user may need: where the settings are.
+        EXPECT_NE(help.out.find("PELMORA_PREFIX"), std::string::npos) << program << help.out;
         const Finished version = run({path, "--version"}, env, "/", 20s);
         EXPECT_EQ(version.code, 0) << program << version.err;
         EXPECT_EQ(version.out, name + " (Pelmora) 3.1.0\n") << program;
@@ -210,21 +240,33 @@ TEST_F(StagedInstall, WindowsCarryTheClassTheirEntriesName)
     }
 }
 
-// Installed by an administrator whose umask is 077, the folders of ours alone still let every user
-// start the programs and read their files.
-TEST(TightUmaskInstall, OurFoldersOpenToEveryone)
+// Installed by an administrator whose umask is 077, every folder the install made lets every user in
+// (the menu entries, icons, metadata and man pages are read by others' desktops), and every file is
+// readable: folders and programs 0755, other files 0644.
+TEST(TightUmaskInstall, EveryFolderAndFileOpenToEveryone)
 {
     const mode_t before = umask(077);
     InstalledTree tree{true, "/usr/local"};
     umask(before);
     ASSERT_TRUE(tree.ok()) << tree.installLog().out << tree.installLog().err;
-    for (const char* folder : {"/usr/local/lib/pelmora", "/usr/local/share/doc/pelmora"})
-        EXPECT_EQ(static_cast<int>(fs::status(tree.onDisk(folder)).permissions()), 0755) << folder;
-    for (const char* file : {"lib/pelmora/Pelmora", "lib/pelmora/confirmation.wav", "share/doc/pelmora/copyright",
-                             "share/applications/org.example.Pelmora.Manager.desktop"}) {
-        const fs::perms perms = fs::status(tree.onDisk(fs::path("/usr/local") / file)).permissions();
-        EXPECT_EQ(perms & fs::perms::others_read, fs::perms::others_read) << file;
+    const fs::path top = tree.onDisk("/");
+    int folders = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top)) {
+        if (entry.is_symlink())
+            continue;
+        const int mode = static_cast<int>(entry.status().permissions());
+        if (entry.is_directory()) {
+            ++folders;
+            EXPECT_EQ(mode, 0755) << entry.path();
+        } else {
+            EXPECT_TRUE(mode == 0644 || mode == 0755) << entry.path() << " " << std::oct << mode;
+        }
     }
+    for (const char* folder : {"/usr/local/share/applications", "/usr/local/share/icons/hicolor/16x16/apps",
+                               "/usr/local/share/metainfo", "/usr/local/share/man/man1", "/usr/local/lib/pelmora"})
+        EXPECT_TRUE(fs::is_directory(tree.onDisk(folder))) << folder;
+    EXPECT_GT(folders, 10);
+    EXPECT_EQ(static_cast<int>(fs::status(tree.onDisk("/usr/local/lib/pelmora/Pelmora")).permissions()), 0755);
 }
 
 // Started through its launcher from another folder, the tray monitor records its install folder.

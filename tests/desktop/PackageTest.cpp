@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -95,9 +96,11 @@ TEST(Hardening, TheBuiltProgramsAreHardenedAsDebiansOwn)
         expectHardened(fs::path(std::getenv("PELMORA_BIN_DIR")) / program, optimised());
 }
 
-// One line of `dpkg-deb -c`: the mode as `ls -l` shows it and the path (without "./" and a link's target).
+// One line of `dpkg-deb -c`: the mode as `ls -l` shows it, the size and the path (without "./" and a
+// link's target).
 struct Entry {
     std::string mode, path;
+    std::uint64_t size = 0;
 };
 
 std::vector<Entry> contents(const fs::path& deb)
@@ -107,8 +110,8 @@ std::vector<Entry> contents(const fs::path& deb)
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
         Entry e;
-        std::string owner, size, date, time;
-        fields >> e.mode >> owner >> size >> date >> time >> e.path;
+        std::string owner, date, time;
+        fields >> e.mode >> owner >> e.size >> date >> time >> e.path;
         if (e.path.rfind("./", 0) == 0)
             e.path = e.path.substr(1);
         entries.push_back(e);
@@ -169,6 +172,21 @@ TEST(Package, EveryUserCanUseItWhateverThePackagersUmask)
     }
     for (const char* folder : {"/usr/lib/pelmora/", "/etc/xdg/autostart/", "/usr/share/applications/", "/usr/bin/"})
         EXPECT_TRUE(folders.count(folder)) << folder;
+
+    // What the desktop needs beyond the programs: xdg-open for the About page's links, and on GNOME the
+    // AppIndicator extension, without which there is no notification area.
+    EXPECT_EQ(run({"dpkg-deb", "-f", deb.string(), "Recommends"}).out, "xdg-utils\n");
+    EXPECT_EQ(run({"dpkg-deb", "-f", deb.string(), "Suggests"}).out, "gnome-shell-extension-appindicator\n");
+
+    // Installed-Size is what the package puts on the disk, in KiB rounded up: the links in /usr/bin count
+    // as links, not a second time as the programs they name.
+    std::uint64_t bytes = 0;
+    for (const Entry& e : entries)
+        if (e.mode[0] == '-')
+            bytes += e.size;
+    EXPECT_EQ(run({"dpkg-deb", "-f", deb.string(), "Installed-Size"}).out,
+              std::to_string((bytes + 1023) / 1024) + "\n");
+    EXPECT_EQ(run({"dpkg-deb", "--info", deb.string()}).code, 0);
 
     // The version a user compares: the package's and its programs' own.
     const std::string version = run({"dpkg-deb", "-f", deb.string(), "Version"}).out;

@@ -46,7 +46,8 @@ protected:
             end(pid);
     }
 
-    // A program in `folder` that writes its folder and arguments beside itself, then stays running.
+    // A program in `folder` that writes its folder, its arguments and whether it knows it was started at
+    // log-on beside itself, then stays running.
     fs::path probe(const fs::path& folder, const std::string& name = "probe")
     {
         fs::create_directories(folder);
@@ -54,6 +55,7 @@ protected:
         std::ofstream(path) << "#!/bin/sh\n"
                                "pwd > \"$0.cwd\"\n"
                                "printf '%s\\n' \"$@\" > \"$0.args\"\n"
+                               "printf '%s\\n' \"$PELMORA_STARTED_AT_LOGON\" > \"$0.logon\"\n"
                                "echo $$ > \"$0.pid\"\n"
                                "exec sleep 300\n";
         ::chmod(path.c_str(), 0755);
@@ -121,6 +123,9 @@ TEST_F(Runner, StartsOddPathsLiterally)
     EXPECT_EQ(readFile(a.string() + ".args"), "\n");
     EXPECT_EQ(readFile(b.string() + ".cwd"), spaced.string() + "\n");
     EXPECT_EQ(readFile(b.string() + ".args"), "one\ntwo words\n$(id);\n");
+    // Each program knows it was started at log-on, not by its user.
+    EXPECT_EQ(readFile(a.string() + ".logon"), "1\n");
+    EXPECT_EQ(readFile(b.string() + ".logon"), "1\n");
     EXPECT_FALSE(fs::exists(decoy.string() + ".pid"));
     for (const fs::path& dir : {fs::path("/"), odd, spaced, tree.root()})
         EXPECT_FALSE(fs::exists(dir / "PWNED") || fs::exists(dir / "PWNED2")) << dir;

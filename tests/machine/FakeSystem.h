@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
+#include <string>
 
 namespace testing_machine {
 
@@ -48,6 +50,9 @@ class FakeSystemVersion : public platform::SystemVersion {
 public:
     DWORD platformId = VER_PLATFORM_WIN32_NT;
     DWORD major = 5, minor = 1, build = 2600;
+    std::set<std::string> missingExports;  // kernel32 without these, as a system that lacks them
+
+    bool hasExport(const char* name) override { return !missingExports.count(name); }
 
     void version(OSVERSIONINFOA& info) override
     {

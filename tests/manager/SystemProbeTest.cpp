@@ -377,10 +377,7 @@ TEST_F(SystemProbeTest, EachSnapshotIsClosedAgain)
 // closed again.
 TEST_F(SystemProbeTest, WithoutTheCountTheSnapshotIsWalked)
 {
-    platform::setMissingExports({"Toolhelp32CountProcesses"});
-    struct Restore {
-        ~Restore() { platform::setMissingExports({}); }
-    } restore;
+    machine.version.missingExports = {"Toolhelp32CountProcesses"};
     for (int count : {0, 1, 250}) {
         SCOPED_TRACE(count);
         processes.makeProcesses(count);

@@ -116,4 +116,22 @@ TEST_F(IconResources, BusyIsRedAndDisabledIsCrossedOut)
     }
 }
 
+// A panel asks for its sizes again and again (the icon is handed over every second): the pictures are
+// decoded once, and every request after the first hands back the very same images.
+TEST_F(IconResources, ThePicturesAreDecodedOnce)
+{
+    const HICON icon = LoadIconA(HInstance, "IconEnabled");
+    ASSERT_NE(icon, nullptr);
+    for (int size : {16, 22, 48}) {
+        const QImage first = platform::gdi::iconImageAt(icon, size);
+        ASSERT_EQ(first.width(), size);
+        EXPECT_EQ(platform::gdi::iconImageAt(icon, size).cacheKey(), first.cacheKey()) << size;
+    }
+    const auto first = platform::gdi::iconResource("MAINICON");
+    const auto again = platform::gdi::iconResource("mainicon");
+    ASSERT_EQ(again.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(again[i].cacheKey(), first[i].cacheKey()) << i;
+}
+
 }  // namespace

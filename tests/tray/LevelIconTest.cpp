@@ -14,6 +14,9 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,6 +60,29 @@ bool sameFigure(const QImage& icon, const QImage& reference)
             if ((icon.pixel(x, y) & 0xFFFFFFu) != (reference.pixel(x, y) & 0xFFFFFFu))
                 return false;
     return true;
+}
+
+// The pixel font's glyphs, five rows each, "#" ink: what a figure drawn in it is read back with.
+const std::map<char, std::vector<std::string>>& pixelGlyphs()
+{
+    static const std::map<char, std::vector<std::string>> glyphs = {
+        {'0', {"###", "#.#", "#.#", "#.#", "###"}}, {'1', {".#.", "##.", ".#.", ".#.", "###"}},
+        {'2', {"###", "..#", "###", "#..", "###"}}, {'3', {"###", "..#", "###", "..#", "###"}},
+        {'4', {"#.#", "#.#", "###", "..#", "..#"}}, {'5', {"###", "#..", "###", "..#", "###"}},
+        {'6', {"###", "#..", "###", "#.#", "###"}}, {'7', {"###", "..#", "..#", "..#", "..#"}},
+        {'8', {"###", "#.#", "###", "#.#", "###"}}, {'9', {"###", "#.#", "###", "..#", "###"}},
+        {'G', {".###", "#...", "#.##", "#..#", ".###"}}, {'.', {".", ".", ".", ".", "#"}},
+    };
+    return glyphs;
+}
+
+// The size in points at which the icon carries `text` at (x, 0); 0 when at none.
+int fittedSize(const QImage& icon, const std::string& text, int x)
+{
+    for (int size = 17; size >= 6; --size)
+        if (sameFigure(icon, referenceFigure(text, x, 0, size)))
+            return size;
+    return 0;
 }
 
 // The tray monitor's form on its test machine, with a 32 x 32 standard icon.
@@ -171,8 +197,7 @@ TEST_F(LevelIcon, TheFiguresLeftEdgeDependsOnItsDigits)
         const char* text;
         int x;
     } cases[] = {
-        {7, "7", 8},       {9, "9", 8},       {10, "10", 4},     {42, "42", 4},
-        {99, "99", 4},     {100, ".100", -2}, {128, ".128", -2}, {999, ".999", -2},
+        {7, "7", 8}, {9, "9", 8}, {10, "10", 4}, {42, "42", 4}, {99, "99", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.freeRam);
@@ -182,6 +207,25 @@ TEST_F(LevelIcon, TheFiguresLeftEdgeDependsOnItsDigits)
         EXPECT_FALSE(sameFigure(icon, referenceFigure(c.text, c.x + 1)));
         EXPECT_FALSE(sameFigure(icon, referenceFigure(c.text, c.x - 1)));
         EXPECT_FALSE(sameFigure(icon, referenceFigure(std::to_string(c.freeRam) + "0", c.x)));
+    }
+}
+
+// Three digits after their full stop at 17 points run past the right edge in this font (".999" would
+// lose half its last "9"): they keep their place and take the largest size that keeps inside the icon.
+TEST_F(LevelIcon, ThreeDigitsKeepTheirPlaceAtTheLargestSizeThatFits)
+{
+    const QRgb text = opaque(vcl::clWindowText);
+    for (WORD freeRam : {100, 128, 999}) {
+        SCOPED_TRACE(freeRam);
+        const std::string figure = "." + std::to_string(freeRam);
+        const QImage icon = drawn(freeRam, 0);
+        EXPECT_FALSE(sameFigure(icon, referenceFigure(figure, -2)));
+        const int size = fittedSize(icon, figure, -2);
+        EXPECT_GE(size, 13);
+        EXPECT_LT(size, 17);
+        EXPECT_FALSE(sameFigure(icon, referenceFigure(figure, -1, 0, size)));
+        for (int y = 0; y < BarTop; ++y)
+            EXPECT_NE(icon.pixel(W - 1, y), text) << y;
     }
 }
 
@@ -264,7 +308,7 @@ TEST_F(LevelIcon, AnUnchangedFigureGivesTheSameImageWithoutDrawingItsTextAgain)
         }
     EXPECT_TRUE(sameFigure(images[1], referenceFigure("61", 4)));
     EXPECT_TRUE(sameFigure(images[4], referenceFigure("62", 4)));
-    EXPECT_TRUE(sameFigure(images[9], referenceFigure(".250", -2)));
+    EXPECT_GT(fittedSize(images[9], ".250", -2), 0);
     EXPECT_EQ(images[4].pixel(W / 2, H - 4), qRgb(255, 255, 0));
     EXPECT_EQ(images[6].pixel(W / 2, H - 4), qRgb(0, 255, 0));
 }
@@ -349,15 +393,7 @@ TEST_F(LevelIcon, DrawnAgainForEachPanelSize)
 // letter for letter: the glyphs of the text stand above the bar, side by side with a blank column between.
 TEST_F(LevelIcon, AtSixteenPixelsTheFigureIsDrawnInThePixelFont)
 {
-    // Five rows each, "#" ink, as the pixel font draws them.
-    const std::map<char, std::vector<std::string>> glyphs = {
-        {'2', {"###", "..#", "###", "#..", "###"}}, {'1', {".#.", "##.", ".#.", ".#.", "###"}},
-        {'G', {".###", "#...", "#.##", "#..#", ".###"}}, {'.', {".", ".", ".", ".", "#"}},
-        {'9', {"###", "#.#", "###", "..#", "###"}}, {'5', {"###", "#..", "###", "..#", "###"}},
-        {'0', {"###", "#.#", "#.#", "#.#", "###"}}, {'3', {"###", "..#", "###", "..#", "###"}},
-        {'4', {"#.#", "#.#", "###", "..#", "..#"}}, {'6', {"###", "#..", "###", "#.#", "###"}},
-        {'7', {"###", "..#", "..#", "..#", "..#"}}, {'8', {"###", "#.#", "###", "#.#", "###"}},
-    };
+    const auto& glyphs = pixelGlyphs();
     const QRgb text = opaque(vcl::clWindowText);
     for (const auto& [freeRam, figure] : {std::pair<WORD, std::string>{21760, "21G"}, {10188, "9.9G"}, {1536, "1.5G"}, {1024, "1.0G"},
                                      {3482, "3.4G"}, {6861, "6.7G"}, {9114, "8.9G"}}) {
@@ -385,4 +421,131 @@ TEST_F(LevelIcon, AtSixteenPixelsTheFigureIsDrawnInThePixelFont)
                 seen[r] += image.pixel(x, top + r) == text ? '#' : '.';
         EXPECT_EQ(seen, rows);
     }
+}
+
+namespace {
+
+// The figure above the bar of a small icon, read as a person reads it: the ink's columns split where a
+// column of background stands between them, each group one glyph of the pixel font. Empty when the ink
+// is not five rows high or a group is no glyph (two glyphs that touch read as none).
+std::string readFigure(const QImage& image, int barTop, QRgb ink)
+{
+    int top = image.height(), bottom = -1;
+    std::vector<bool> inkColumn(image.width(), false);
+    for (int y = 0; y < barTop; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == ink) {
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                inkColumn[x] = true;
+            }
+    if (bottom - top + 1 != 5)
+        return {};
+    std::string figure;
+    for (int x = 0; x < image.width();) {
+        if (!inkColumn[x]) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < image.width() && inkColumn[end])
+            ++end;
+        std::vector<std::string> rows(5);
+        for (int r = 0; r < 5; ++r)
+            for (int c = x; c < end; ++c)
+                rows[r] += image.pixel(c, top + r) == ink ? '#' : '.';
+        char found = 0;
+        for (const auto& [c, glyph] : pixelGlyphs())
+            if (glyph == rows)
+                found = c;
+        if (!found)
+            return {};
+        figure += found;
+        x = end;
+    }
+    return figure;
+}
+
+// What the level icon is to say for a figure: the megabytes up to 999 (".128" from 100), gigabytes
+// from 1000 MB with one decimal below 10 GB ("9.9G") and none from there ("21G").
+std::string expectedFigure(WORD freeRam)
+{
+    if (freeRam < 100)
+        return std::to_string(freeRam);
+    if (freeRam < 1000)
+        return "." + std::to_string(freeRam);
+    const long tenths = std::lround(freeRam * 10.0 / 1024.0);
+    if (tenths < 100)
+        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "G";
+    return std::to_string(std::lround(freeRam / 1024.0)) + "G";
+}
+
+}  // namespace
+
+// In the smallest panels (16 pixels, and the 14-pixel window trayer gives an icon there) every figure,
+// 0 to 65535, reads right letter by letter in the pixel font, with a column of background between
+// glyphs. Where "9.9G" cannot fit, the decimal figure drops its unit and still reads as gigabytes (the
+// megabyte figures have no decimal); a whole number of gigabytes keeps its "G".
+TEST_F(LevelIcon, EveryFigureReadsRightInTheSmallestPanels)
+{
+    const QRgb text = opaque(vcl::clWindowText);
+    std::map<std::string, WORD> classes;  // each text once: the figures of one text draw alike
+    for (unsigned freeRam = 0; freeRam <= 65535; ++freeRam)
+        classes.emplace(expectedFigure(static_cast<WORD>(freeRam)), static_cast<WORD>(freeRam));
+    ASSERT_EQ(classes.size(), 1000u + 90u + 55u);
+    for (const auto& [figure, freeRam] : classes) {
+        drawn(freeRam, 0);
+        const HICON handle = form->TrayIcon1->Icon()->Handle();
+        for (int size : {14, 16}) {
+            SCOPED_TRACE(figure + " at " + std::to_string(size));
+            const QImage image = platform::gdi::iconImageAt(handle, size).convertToFormat(QImage::Format_ARGB32);
+            const std::string read = readFigure(image, size * BarTop / H, text);
+            if (figure.find('.') != std::string::npos && figure.back() == 'G')
+                EXPECT_TRUE(read == figure || read + "G" == figure) << read;
+            else
+                EXPECT_EQ(read, figure);
+        }
+    }
+}
+
+// At every panel size, and at twice the small ones on screens at scale 2, the whole figure stays inside
+// the icon: no ink in the outermost column on the right, where the last digit would be cut (".999" read
+// ".99(" at 44 pixels). The sheet of every figure class at each size is written to the build folder for
+// the documentation (docs/level-figures.png).
+TEST_F(LevelIcon, EveryFigureClassInsideTheIconAtEverySize)
+{
+    const QRgb text = opaque(vcl::clWindowText);
+    const WORD figures[] = {7, 42, 128, 999, 1000, 5017, 10188, 10189, 21760, 65535};
+    const int sizes[] = {14, 16, 22, 24, 30, 32, 44, 48, 64};
+    constexpr int Zoom = 3, Gap = 6;
+    int sheetWidth = Gap, sheetHeight = Gap;
+    for (int size : sizes)
+        sheetHeight += size * Zoom + Gap;
+    sheetWidth += static_cast<int>(std::size(figures)) * (64 * Zoom + Gap);
+    QImage sheet(sheetWidth, sheetHeight, QImage::Format_ARGB32);
+    sheet.fill(qRgb(255, 255, 255));
+    for (std::size_t column = 0; column < std::size(figures); ++column) {
+        drawn(figures[column], 0);
+        const HICON handle = form->TrayIcon1->Icon()->Handle();
+        int top = Gap;
+        for (int size : sizes) {
+            SCOPED_TRACE(std::to_string(figures[column]) + " at " + std::to_string(size));
+            const QImage image = platform::gdi::iconImageAt(handle, size).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(image.size(), QSize(size, size));
+            const int barTop = size * BarTop / H;
+            int ink = 0;
+            for (int y = 0; y < barTop; ++y) {
+                EXPECT_NE(image.pixel(size - 1, y), text) << y;
+                for (int x = 0; x < size; ++x)
+                    ink += image.pixel(x, y) == text;
+            }
+            EXPECT_GE(ink, 5);
+            const QImage zoomed = image.scaled(size * Zoom, size * Zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            for (int y = 0; y < zoomed.height(); ++y)
+                for (int x = 0; x < zoomed.width(); ++x)
+                    sheet.setPixel(Gap + static_cast<int>(column) * (64 * Zoom + Gap) + x, top + y, zoomed.pixel(x, y));
+            top += size * Zoom + Gap;
+        }
+    }
+    if (const char* build = std::getenv("PELMORA_BUILD_DIR"))
+        sheet.save(QString::fromLocal8Bit(build) + QStringLiteral("/level-figures.png"));
 }

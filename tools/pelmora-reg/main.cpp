@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr char Usage[] = R"(Usage:
+constexpr char Commands[] = R"(Usage:
   pelmora-reg query KEY [/v NAME | /ve] [/s]
   pelmora-reg add KEY [/v NAME | /ve] [/t REG_SZ|REG_EXPAND_SZ|REG_DWORD|REG_BINARY] [/d DATA] [/f]
   pelmora-reg delete KEY [/v NAME | /ve | /va] [/f]
@@ -43,6 +43,8 @@ constexpr char Usage[] = R"(Usage:
   pelmora-reg --help | --version
 KEY is HKCU\path or HKLM\path (or HKEY_CURRENT_USER\path, HKEY_LOCAL_MACHINE\path).
 )";
+
+const std::string Usage = std::string(Commands) + "\n" + platform::host::PrefixHelp;
 
 // The tray monitor's and the Manager's key under HKEY_CURRENT_USER.
 constexpr char SettingsKey[] = "Software\\Pelmora";
@@ -556,7 +558,7 @@ LONG ensureSettingsKey()
 int main(int argc, char** argv)
 {
     if (argc > 1)
-        if (auto code = platform::host::standardOption(argv[1], "pelmora-reg", Usage))
+        if (auto code = platform::host::standardOption(argv[1], "pelmora-reg", Usage.c_str()))
             return *code;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "/?" || args[0] == "-h" || args[0] == "--help") {

@@ -15,6 +15,8 @@
 // the user and root can write is skipped, and a prefix that another user owns or can write, or that
 // lies in a folder they can write, is refused whole.
 //
+// The programs it starts find PELMORA_STARTED_AT_LOGON=1 in their environment.
+//
 // Whatever goes wrong (no settings store yet, a damaged one, a prefix or store of another user, no Run
 // key, a value that is no command line, a program that is not there) is one line on standard error, and
 // the runner still ends with 0: a log-on is never held up or reported as failed because of an entry.
@@ -212,6 +214,9 @@ int main(int argc, char** argv)
         say("no entries under the Run keys; nothing to start");
     else
         waitForNotificationArea(std::chrono::seconds(30));
+    // The programs learn that the log-on started them, not their user: the tray monitor then keeps
+    // quiet about a desktop without a notification area (the user did not just ask for its icon).
+    setenv("PELMORA_STARTED_AT_LOGON", "1", 1);
     for (const Entry& entry : entries)
         start(entry, trusted);
 

@@ -209,7 +209,7 @@ PANEL_SIZES = (16, 20, 22, 24, 30, 32, 40, 44, 48, 60, 64, 96)
 PANEL = [("IconEnabled", "plain", False), ("IconEnabledBusy", "busy", False), ("IconDisabled", "plain", True),
          ("IconDisabledBusy", "busy", True), ("MAINICON", "plain", False)]
 # The desktop's icon theme has the main icon at these sizes too: theme/MAINICON-SIZE.xpm.
-THEME_SIZES = (64, 128)
+THEME_SIZES = (64, 128, 256)
 
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 #include <cstdint>
@@ -237,6 +238,35 @@ TEST_F(HostSoundTest, PlaysToTheEndThroughAServer)
     platform::installMachine(m);
     EXPECT_EQ(sndPlaySoundA(onZ(dir / "missing.wav").c_str(), SND_SYNC), TRUE);
     platform::installMachine(platform::Machine{});
+}
+
+// The desktop's alert volume and mute apply to the sound: the server sees an event stream named after
+// the file while it plays.
+TEST_F(HostSoundTest, PlaysAsANamedEventSound)
+{
+    PrivateSoundServer server(dir / "server");
+    if (!server.running() || access("/usr/bin/pactl", X_OK) != 0)
+        GTEST_SKIP() << "no PulseAudio server or pactl here";
+    ScopedEnv reachable("PULSE_SERVER", server.address().c_str());
+    writeWave(dir / "alert.wav", 22050 * 3);
+    std::thread playing([&] { EXPECT_EQ(sound.playFile(dir / "alert.wav"), SoundResult::Played); });
+    std::string inputs;
+    bool seen = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!seen && std::chrono::steady_clock::now() < until) {
+        inputs.clear();
+        const std::string command = "/usr/bin/pactl --server=" + server.address() + " list sink-inputs 2>&1";
+        if (FILE* pactl = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            while (std::size_t n = fread(buffer, 1, sizeof buffer, pactl))
+                inputs.append(buffer, n);
+            pclose(pactl);
+        }
+        seen = inputs.find("media.role = \"event\"") != std::string::npos;
+    }
+    playing.join();
+    EXPECT_TRUE(seen) << inputs;
+    EXPECT_NE(inputs.find("media.name = \"alert.wav\""), std::string::npos) << inputs;
 }
 
 TEST(HostSoundTone, DefaultToneIsShortAndSoft)

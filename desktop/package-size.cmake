@@ -1,0 +1,51 @@
+# Run by cpack once the Debian package is made. Its Installed-Size is to count what the package puts on
+# the disk, but cpack measures each file through its links, so the three links in /usr/bin counted the
+# programs they name a second time. The size is worked out again from the package's own file list
+# (regular files by their size, links and folders as nothing) and the control member written anew.
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+    if(NOT deb MATCHES "\\.deb$")
+        continue()
+    endif()
+    set(work "${deb}.size")
+    file(REMOVE_RECURSE "${work}")
+    file(MAKE_DIRECTORY "${work}/control")
+    execute_process(COMMAND ar t "${deb}" OUTPUT_VARIABLE members COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX REPLACE "\n$" "" members "${members}")
+    string(REPLACE "\n" ";" members "${members}")
+    execute_process(COMMAND ar x "${deb}" WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+    set(controlMember)
+    set(dataMember)
+    foreach(member IN LISTS members)
+        if(member MATCHES "^control\\.tar")
+            set(controlMember "${member}")
+        elseif(member MATCHES "^data\\.tar")
+            set(dataMember "${member}")
+        endif()
+    endforeach()
+    if(NOT controlMember OR NOT dataMember)
+        message(FATAL_ERROR "${deb}: no control or data member")
+    endif()
+
+    execute_process(COMMAND tar -tvf "${work}/${dataMember}" OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" ";" listing "${listing}")
+    set(bytes 0)
+    foreach(line IN LISTS listing)
+        if(line MATCHES "^-[^ ]+ +[^ ]+ +([0-9]+) ")
+            math(EXPR bytes "${bytes} + ${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+    math(EXPR kib "(${bytes} + 1023) / 1024")
+
+    execute_process(COMMAND tar -xf "${work}/${controlMember}" -C "${work}/control" COMMAND_ERROR_IS_FATAL ANY)
+    file(READ "${work}/control/control" control)
+    string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
+    file(WRITE "${work}/control/control" "${control}")
+    file(REMOVE "${work}/${controlMember}")
+    execute_process(COMMAND tar --create --auto-compress --owner=0 --group=0 --numeric-owner --sort=name
+                            --mode=u+rw,go+rX,go-w
+                            --file "${work}/${controlMember}" -C "${work}/control" .
+                    COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE "${deb}")
+    execute_process(COMMAND ar qc "${deb}" ${members} WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${work}")
+endforeach()
