@@ -1,7 +1,7 @@
 // Page control on QTabWidget, progress bar on QProgressBar.
 #include "vcl/ComCtrls.h"
 
-#include "vcl/Accessible.h"
+#include "vcl/qt/Accessible.h"
 #include "vcl/Forms.h"
 
 #include <QApplication>
