@@ -32,11 +32,7 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_xvfb "$work"
 
-dbus-run-session -- "$build/tests/sni-watcher" "$work/watcher" 2>"$work/watcher.log" &
-session=$!
-for _ in $(seq 100); do [[ -s $work/watcher.address ]] && break; sleep 0.1; done
-[[ -s $work/watcher.address ]] || { echo "the watcher did not start:" >&2; cat "$work/watcher.log" >&2; exit 1; }
-export DBUS_SESSION_BUS_ADDRESS=$(awk '{ print $1 }' "$work/watcher.address")
+start_watcher "$build" "$work"
 watcher=$(awk '{ print $2 }' "$work/watcher.address")
 kill -STOP "$watcher"
 quiet_settings "$bin/pelmora-reg"

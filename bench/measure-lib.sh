@@ -102,6 +102,19 @@ start_xvfb() {
     export DISPLAY=:$(head -n1 "$1/display")
 }
 
+# Starts tests/sni-watcher on a private session bus (dbus-run-session, never the machine's own) with its
+# files in the folder $2; $1 is the build folder, further arguments go to the watcher (--host: it also
+# registers a panel). Sets `session` to the bus's pid and exports DBUS_SESSION_BUS_ADDRESS.
+start_watcher() {
+    local build=$1 work=$2
+    shift 2
+    dbus-run-session -- "$build/tests/sni-watcher" "$@" "$work/watcher" 2>"$work/watcher.log" &
+    session=$!
+    for _ in $(seq 100); do [[ -s $work/watcher.address ]] && break; sleep 0.1; done
+    [[ -s $work/watcher.address ]] || { echo "the watcher did not start:" >&2; cat "$work/watcher.log" >&2; return 1; }
+    export DBUS_SESSION_BUS_ADDRESS=$(awk '{ print $1 }' "$work/watcher.address")
+}
+
 # The settings of a measured run: "Minimum Free RAM" = 0 so that a machine short of free memory does not
 # start a real recovery of gigabytes in the middle of the measurement, and "FreeValue1" = 0 (a double,
 # 8 bytes) so that the periodic recovery, which comes every 3 minutes, frees nothing in a long run. The

@@ -41,11 +41,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 start_xvfb "$work"
 
-dbus-run-session -- "$build/tests/sni-watcher" --host "$work/watcher" 2>"$work/watcher.log" &
-session=$!
-for _ in $(seq 100); do [[ -s $work/watcher.address ]] && break; sleep 0.1; done
-[[ -s $work/watcher.address ]] || { echo "the watcher did not start:" >&2; cat "$work/watcher.log" >&2; exit 1; }
-export DBUS_SESSION_BUS_ADDRESS=$(awk '{ print $1 }' "$work/watcher.address")
+start_watcher "$build" "$work" --host
 daemon=$(pgrep -P "$session" -x dbus-daemon)
 
 "$bin/pelmora-reg" add 'HKCU\Software\Pelmora' /v RAMIcon /t REG_DWORD /d 1 /f >/dev/null
