@@ -56,8 +56,18 @@ protected:
         std::ofstream(root / "proc" / "meminfo")
             << "MemTotal: 4194304 kB\nMemFree: 748544 kB\nMemAvailable: 748544 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
         desktop = std::make_unique<Desktop>();
-        // The private session bus: its address is the first line it prints.
-        desktop->start("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address"}, root, {},
+        // The private session bus: its address is the first line it prints. It has no service folders,
+        // so that a notification daemon installed on the machine is never started by the first call to
+        // its name: the only server on it is the test's own, when the test starts one.
+        std::ofstream(root / "bus.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+               "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+               "<allow own=\"*\"/></policy>"
+               "</busconfig>\n";
+        desktop->start("/usr/bin/dbus-daemon",
+                       {"--config-file=" + (root / "bus.conf").string(), "--nofork", "--print-address"}, root, {},
                        root / "bus.log");
         const auto printed = [&] { return desktop_test::readFile(root / "bus.log").find('\n') != std::string::npos; };
         ASSERT_TRUE(Desktop::waitFor(printed, 20s)) << desktop_test::readFile(root / "bus.log");
