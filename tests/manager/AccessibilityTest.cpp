@@ -289,7 +289,7 @@ TEST_F(ManagerAccessibilityNames, FiguresChangedOutOfSightAreToldWhenTheirPageSh
     form->PageControl1->SetActivePageIndex(about);
     QCoreApplication::processEvents();
     QWidget* free = widget(*form, "Label25");
-    QWidget* total = widget(*form, "Label24");
+    QWidget* total = widget(*form, "Label27"); // set each tick to the total of the start
     ASSERT_TRUE(free->isVisible());
     const std::string before = name(free);
 
