@@ -2,7 +2,9 @@
 #include "manager/SponsorPicture.h"
 #include "manager/Unit1.h"
 
+#include <cctype>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -54,6 +56,17 @@ void TForm1::CreateSponsorPage()
         }
         ++i;
     }
+    // A listener gets the text whole, on its first line: a line that goes on from the one above
+    // (indented, or starting in lower case) joins it with a blank, the others start a line of their own.
+    std::string whole = kLines[0].text;
+    for (std::size_t n = 1; n < std::size(kLines); ++n) {
+        const std::string text = kLines[n].text;
+        const std::size_t start = text.find_first_not_of(' ');
+        const bool goesOn = start > 0 || std::islower(static_cast<unsigned char>(text[start]));
+        whole += (goesOn ? " " : "\n") + text.substr(start);
+        SponsorLines[n]->SetReadWithAnother(true);
+    }
+    SponsorLines[0]->SetAccessibleName(whole);
 
     PlaceLabel(Label53, "Label53", page, 208, 256, 0, 13, "Download/upgrade now! Free!");
     vcl::TFont link;

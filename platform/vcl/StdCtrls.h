@@ -28,6 +28,10 @@ class TLabel : public TGraphicControl {
     // colours while it has the focus, Return or Space clicks it, and it is announced as a link.
     void SetTabStop(bool stop) override;
 
+    // A line that another label reads out with its own (a paragraph printed a line a label, whose
+    // first line carries the whole text as its name): a screen reader passes it over.
+    void SetReadWithAnother(bool readWithAnother);
+
   protected:
     // For labels that draw themselves: `label` becomes the control's widget.
     TLabel(TComponent* AOwner, native::Label* widget);
@@ -43,6 +47,7 @@ class TLabel : public TGraphicControl {
     bool m_autoSize = true;
     std::unique_ptr<native::Palette> m_unfocusedPalette; // the colours to go back to when the focus leaves
     bool m_highlighted = false;
+    bool m_changedUnseen = false; // the caption changed while the window showed but the label did not
 };
 
 // Ties every label of `parent`'s controls (and their children's) to the windowed control it names, for

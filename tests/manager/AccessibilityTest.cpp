@@ -3,6 +3,7 @@
 // focus; the keys that replace the mouse.
 #include "ManagerFixture.h"
 #include "manager/Descriptions.h"
+#include "vcl/qt/Accessible.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -200,6 +201,119 @@ TEST_F(ManagerAccessibilityNames, TheDescriptionFollowsTheFocusAsItFollowsThePoi
               "When enabled, Pelmora will show available RAM level in the tray icon. Note: this "
               "feature will take about 200 kb of memory.");
     EXPECT_EQ(descriptions::joined(17), "Use this slide bar to define the name cache size.");
+}
+
+// An empty line of the Description box has no name: Qt would name it after the box ("Description")
+// and say the box labels it, which a reader speaks for every empty line it passes. A line with text
+// is named by its text, whatever box it is in.
+TEST_F(ManagerAccessibilityNames, EmptyDescriptionLinesAreNotNamedAfterTheirBox)
+{
+    auto form = openShown();
+    const auto labelledBy = [](QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->relations(QAccessible::Label).size();
+    };
+    QWidget* first = form->Label8->Widget();
+    QWidget* second = form->Label9->Widget();
+
+    form->ShowDescription(0);
+    for (QWidget* line : {first, second}) {
+        EXPECT_EQ(name(line), "");
+        EXPECT_EQ(labelledBy(line), 0);
+        EXPECT_EQ(iface(line)->role(), QAccessible::StaticText);
+    }
+
+    form->ShowDescription(17); // one line of text
+    EXPECT_EQ(name(first), descriptions::kPairs[17].first);
+    EXPECT_EQ(name(second), "");
+    EXPECT_EQ(labelledBy(second), 0);
+
+    form->ShowDescription(4);
+    EXPECT_EQ(name(first), descriptions::kPairs[4].first);
+    EXPECT_EQ(name(second), descriptions::kPairs[4].second);
+
+    // A label that names a control still says so.
+    QWidget* title = widget(*form, "Target");
+    const auto named = iface(title)->relations(QAccessible::Labelled);
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named.front().first->object(), widget(*form, "RxSlider1"));
+}
+
+// The sponsor's text, printed a line a label, reads as one text on its first line: a wrapped line
+// goes on after a blank, a heading, a feature or a paragraph starts a line. The other lines are passed
+// over (not shown, to a reader), so that a listener hears no sentence cut at the end of a printed line.
+TEST_F(ManagerAccessibilityNames, TheSponsorsTextReadsAsOneText)
+{
+    auto form = openShown();
+    form->PageControl1->SetActivePageIndex(5);
+    QCoreApplication::processEvents();
+    QWidget* first = form->SponsorLines[0]->Widget();
+    ASSERT_TRUE(first->isVisible());
+    EXPECT_EQ(name(first), "Your day on one page\n"
+                           "- Notes, lists and reminders side by side, one click away in the notification area\n"
+                           "- Finds any note as you type, even notes you wrote years ago\n"
+                           "- Starts in a blink and leaves your memory to your programs\n"
+                           "Remember everything, carry nothing.\n"
+                           "Quorvia keeps what you need to remember in one place and reminds you of it at the "
+                           "right time. Its notes are plain text files that any editor opens, and it is free "
+                           "for use at home.");
+    EXPECT_FALSE(iface(first)->state().invisible);
+    for (int i = 1; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        QWidget* line = form->SponsorLines[i]->Widget();
+        EXPECT_TRUE(line->isVisible()) << "still printed";
+        EXPECT_TRUE(iface(line)->state().invisible);
+    }
+    // The link after it is read on its own, and a label elsewhere is shown as ever.
+    EXPECT_EQ(name(form->Label53->Widget()), "Download/upgrade now! Free!");
+    EXPECT_FALSE(iface(form->Label53->Widget())->state().invisible);
+}
+
+// A live figure of the About page that changed while another page was up tells a reader so when the
+// page comes back, which reads the figure of then rather than the one it kept; one that did not change
+// tells nothing, nor does one that changed in sight (Qt tells of that itself).
+TEST_F(ManagerAccessibilityNames, FiguresChangedOutOfSightAreToldWhenTheirPageShows)
+{
+    static std::vector<QObject*> named;
+    named.clear();
+    const auto previous = vcl::accessible::setObserver([](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::NameChanged)
+            named.push_back(event->object());
+    });
+    struct Restore {
+        vcl::accessible::Observer previous;
+        ~Restore() { vcl::accessible::setObserver(previous); }
+    } restore{previous};
+
+    auto form = openShown();
+    const int about = 6;
+    form->PageControl1->SetActivePageIndex(about);
+    QCoreApplication::processEvents();
+    QWidget* free = widget(*form, "Label25");
+    QWidget* total = widget(*form, "Label27"); // set each tick to the total of the start
+    ASSERT_TRUE(free->isVisible());
+    const std::string before = name(free);
+
+    form->PageControl1->SetActivePageIndex(0);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(free->isVisible());
+    machine.memory.figures.availPhys /= 2;
+    form->Timer1->Tick();
+    EXPECT_NE(name(free), before) << "the name reads the caption of now";
+    EXPECT_TRUE(named.empty()) << "nothing told while out of sight";
+
+    form->PageControl1->SetActivePageIndex(about);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(named.begin(), named.end(), free), 1);
+    EXPECT_EQ(std::count(named.begin(), named.end(), total), 0) << "unchanged";
+
+    // Shown again without a change, or changed in sight: nothing more from the framework.
+    named.clear();
+    form->PageControl1->SetActivePageIndex(0);
+    form->PageControl1->SetActivePageIndex(about);
+    machine.memory.figures.availPhys /= 2;
+    form->Timer1->Tick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(named.empty());
 }
 
 // The keys: Escape is Cancel, Alt with the underlined letter presses Apply, Cancel and the page's

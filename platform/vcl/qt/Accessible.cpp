@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 
 #include <cmath>
+#include <utility>
 
 namespace vcl::accessible {
 
@@ -266,28 +267,61 @@ class NoticeInterface : public QAccessibleWidget {
 
 constexpr const char* kNotice = "vclNotice";
 
-// A label the keyboard reaches: a link whose press is the label's Space key.
-class LinkInterface : public QAccessibleWidget {
+// A label of the framework: named by its own text. Qt names a label without text after the box it is
+// in, and says the box labels it, so that an empty line of the "Description" box read as "Description".
+class LabelInterface : public QAccessibleWidget {
   public:
-    explicit LinkInterface(QLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+    explicit LabelInterface(QLabel* label, QAccessible::Role role = QAccessible::StaticText)
+        : QAccessibleWidget(label, role)
+    {
+    }
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name) {
             const QString own = widget()->accessibleName();
-            return own.isEmpty() ? static_cast<QLabel*>(widget())->text() : own;
+            return own.isEmpty() ? label()->text() : own;
         }
         return QAccessibleWidget::text(t);
     }
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (widget()->property(kReadWithAnother).toBool())
+            s.invisible = true;
+        return s;
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        const auto asked = label()->text().isEmpty() ? QAccessible::Relation(match & ~QAccessible::Label) : match;
+        auto found = QAccessibleWidget::relations(asked);
+        // What Qt's own label interface tells: the control it names.
+        if ((match & QAccessible::Labelled) && label()->buddy())
+            if (QAccessibleInterface* buddy = QAccessible::queryAccessibleInterface(label()->buddy()))
+                found.append({buddy, QAccessible::Labelled});
+        return found;
+    }
+
+  protected:
+    QLabel* label() const { return static_cast<QLabel*>(widget()); }
+};
+
+// A label the keyboard reaches: a link whose press is the label's Space key.
+class LinkInterface : public LabelInterface {
+  public:
+    explicit LinkInterface(QLabel* label) : LabelInterface(label, QAccessible::Link) {}
+
     QStringList actionNames() const override
     {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+        return QStringList{pressAction()} + LabelInterface::actionNames();
     }
     void doAction(const QString& name) override
     {
         if (name != pressAction()) {
-            QAccessibleWidget::doAction(name);
+            LabelInterface::doAction(name);
             return;
         }
         QCoreApplication::postEvent(widget(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
@@ -301,9 +335,12 @@ QAccessibleInterface* factory(const QString&, QObject* object)
     if (object->property(kList).toBool())
         if (auto* combo = qobject_cast<QComboBox*>(object))
             return new ListInterface(combo);
-    if (object->property(kLink).toBool())
-        if (auto* label = qobject_cast<QLabel*>(object))
+    if (auto* label = qobject_cast<QLabel*>(object)) {
+        if (object->property(kLink).toBool())
             return new LinkInterface(label);
+        if (object->property(kLabel).toBool())
+            return new LabelInterface(label);
+    }
     if (auto* edit = qobject_cast<QLineEdit*>(object)) {
         if (object->property(kSpinField).toBool())
             return new FieldInterface(edit, true);
@@ -362,6 +399,30 @@ void markList(QWidget* combo)
     install();
     combo->setProperty(kList, true);
     forget(combo);
+}
+
+void markLabel(QLabel* label)
+{
+    install();
+    label->setProperty(kLabel, true);
+}
+
+namespace {
+Observer observer = nullptr;
+}
+
+Observer setObserver(Observer next)
+{
+    return std::exchange(observer, next);
+}
+
+void nameChanged(QObject* object)
+{
+    QAccessibleEvent event(object, QAccessible::NameChanged);
+    if (observer)
+        observer(&event);
+    else
+        QAccessible::updateAccessibility(&event);
 }
 
 void markLink(QLabel* label, bool link)

@@ -4,6 +4,7 @@
 // is a named property page, a label that takes the focus is a link.
 #pragma once
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 #include <QSlider>
@@ -41,6 +42,18 @@ inline constexpr const char* kSpinField = "vclSpinField";
 inline constexpr const char* kPlainField = "vclPlainField";
 inline constexpr const char* kPage = "vclPage";
 inline constexpr const char* kPages = "vclPages";
+// A label of the framework's: named by its text alone, never by the box it is in.
+void markLabel(QLabel* label);
+inline constexpr const char* kLabel = "vclLabel";
+// Marks such a label as read out with another: it tells a reader it is not shown, which passes it over.
+inline constexpr const char* kReadWithAnother = "vclReadWithAnother";
+// Tells assistive technology that `object`'s name changed. Qt passes such an event on only while a
+// reader listens; an observer set here (a test's) gets every one instead, and `setObserver` gives back
+// the one it replaces.
+void nameChanged(QObject* object);
+using Observer = void (*)(QAccessibleEvent* event);
+Observer setObserver(Observer observer);
+
 // A label the keyboard reaches: announced as a link that can be pressed. `press` runs its click.
 void markLink(QLabel* label, bool link);
 

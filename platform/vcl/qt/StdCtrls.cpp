@@ -153,6 +153,7 @@ TLabel::TLabel(TComponent* AOwner, QLabel* widget) : TGraphicControl(AOwner, wid
     label()->setTextFormat(Qt::PlainText);
     label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label()->setWordWrap(false);
+    accessible::markLabel(label());
     adjustSize();
 }
 
@@ -165,10 +166,15 @@ QLabel* TLabel::label() const
 
 void TLabel::SetCaption(const std::string& caption)
 {
+    const bool changed = caption != m_caption;
     m_caption = caption;
     if (!Widget())
         return;
     label()->setText(qs(caption));
+    // A reader keeps what it last heard of a label on a page out of sight (a figure of the About page
+    // while another page is up) and reads that when the page comes back: it hears of the change then.
+    if (changed && !label()->isVisible() && label()->window()->isVisible() && label()->accessibleName().isEmpty())
+        m_changedUnseen = true;
     adjustSize();
 }
 
@@ -193,10 +199,20 @@ void TLabel::SetTabStop(bool stop)
         accessible::markLink(label(), stop);
 }
 
+void TLabel::SetReadWithAnother(bool readWithAnother)
+{
+    if (Widget())
+        Widget()->setProperty(accessible::kReadWithAnother, readWithAnother);
+}
+
 bool TLabel::WidgetEvent(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FontChange)
         adjustSize();
+    if (watched == Widget() && event->type() == QEvent::Show && m_changedUnseen) {
+        m_changedUnseen = false;
+        accessible::nameChanged(label());
+    }
     if (watched == Widget() && TabStop()) {
         switch (event->type()) {
         case QEvent::FocusIn:
