@@ -52,7 +52,8 @@ protected:
         root = dir;
         fs::create_directories(root / "prefix");
         fs::create_directories(root / "proc");
-        fs::copy_file("/proc/stat", root / "proc" / "stat");
+        // /proc reports its files as empty, so a file copy would copy nothing: the text is read instead.
+        std::ofstream(root / "proc" / "stat") << desktop_test::readFile("/proc/stat");
         std::ofstream(root / "proc" / "meminfo")
             << "MemTotal: 4194304 kB\nMemFree: 748544 kB\nMemAvailable: 748544 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
         desktop = std::make_unique<Desktop>();

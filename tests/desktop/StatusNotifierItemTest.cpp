@@ -60,7 +60,8 @@ protected:
         root = dir;
         fs::create_directories(root / "prefix");
         fs::create_directories(root / "proc");
-        fs::copy_file("/proc/stat", root / "proc" / "stat");
+        // /proc reports its files as empty, so a file copy would copy nothing: the text is read instead.
+        std::ofstream(root / "proc" / "stat") << desktop_test::readFile("/proc/stat");
         writeMeminfo(kFreeMb, kFreeMb);
         desktop = std::make_unique<Desktop>();
 
