@@ -25,11 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-export PELMORA_PREFIX=$work/prefix
-unset PELMORA_TRACE WAYLAND_DISPLAY QT_QPA_PLATFORM
-memory_figures "$work"
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+tray_environment "$work"
 start_xvfb "$work"
 
 start_watcher "$build" "$work"

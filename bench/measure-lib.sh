@@ -102,6 +102,16 @@ start_xvfb() {
     export DISPLAY=:$(head -n1 "$1/display")
 }
 
+# The environment of a measured tray monitor on a display of its own: a fresh prefix, a private
+# runtime folder and the memory figures memory_figures chooses, all in the folder $1.
+tray_environment() {
+    export PELMORA_PREFIX=$1/prefix
+    unset PELMORA_TRACE WAYLAND_DISPLAY QT_QPA_PLATFORM
+    memory_figures "$1"
+    export XDG_RUNTIME_DIR=$1/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
 # Starts tests/sni-watcher on a private session bus (dbus-run-session, never the machine's own) with its
 # files in the folder $2; $1 is the build folder, further arguments go to the watcher (--host: it also
 # registers a panel). Sets `session` to the bus's pid and exports DBUS_SESSION_BUS_ADDRESS.
