@@ -95,9 +95,22 @@ TEST_F(RegistryTest, EachKeyLandsWhereTheMachineKeepsIt)
         EXPECT_EQ(std::string(real->data.begin(), real->data.end()), std::string("C:\\Pelmora\\Pelmora.exe") + '\0');
         platform::bridge::RealKey key = 0;
         ASSERT_EQ(platform::bridge::openUserKey(c.realKey, key), 0);
-        platform::bridge::deleteValue(key, c.name);
         platform::bridge::closeKey(key);
+        // Deleted through ours, gone from the real key.
+        HKEY ours = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(c.root, c.path.c_str(), 0, KEY_ALL_ACCESS, &ours), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteValueA(ours, c.name), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteValueA(ours, c.name), ERROR_FILE_NOT_FOUND);
+        RegCloseKey(ours);
+        EXPECT_FALSE(realValue(c.realKey, c.name));
     }
+    // The machine's Run key is listed below its machine parent, as on Windows.
+    const auto machine = store.rootKey(Hive::LocalMachine);
+    platform::RegistryStore::KeyId parent = 0;
+    ASSERT_EQ(store.openKey(machine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", parent), ERROR_SUCCESS);
+    std::string name;
+    ASSERT_EQ(store.enumKey(parent, 0, name), ERROR_SUCCESS);
+    EXPECT_EQ(name, "Run");
 }
 
 TEST_F(RegistryTest, RunKeysLikeNamedKeysStayApart)

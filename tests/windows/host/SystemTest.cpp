@@ -109,6 +109,17 @@ TEST(WindowsVirtualMemoryTest, KeepsTheReserveBelowWhatWindowsLeavesToCommit)
             EXPECT_EQ(vm.commit(kMiB), nullptr);
         }
     }
+    // A commit of exactly what is admitted is made, one byte more is not, and nothing is no block.
+    platform::MemoryFigures f;
+    f.totalPhys = 4096 * kMiB;
+    f.availPageFile = 257 * kMiB;
+    FixedMemory memory(f);
+    WindowsVirtualMemory vm(&memory);
+    EXPECT_EQ(vm.commit(kMiB + 1), nullptr);
+    EXPECT_EQ(vm.commit(0), nullptr);
+    void* block = vm.commit(kMiB);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(vm.release(block));
 }
 
 TEST(WindowsVirtualMemoryTest, CommitsARealBlockWithItsTraceLines)
