@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -70,6 +71,43 @@ TEST(WindowsSystemTest, FiguresAreWindowsOwn)
     const DWORD elapsed = GetTickCount() - before;
     EXPECT_GE(elapsed, 40u);
     EXPECT_LT(elapsed, 5000u);
+}
+
+TEST(WindowsSystemTest, AMachineOfFixedFiguresCommitsNoMoreThanItsFileSays)
+{
+    windows_host_test::TempDir proc;
+    {
+        windows_host_test::ScopedEnv unset("PELMORA_PROC", std::nullopt);
+        EXPECT_EQ(WindowsMemoryInfo::fixedFigures(), std::filesystem::path());
+    }
+    windows_host_test::ScopedEnv fixed("PELMORA_PROC", proc.path().string());
+    ASSERT_EQ(WindowsMemoryInfo::fixedFigures(), proc.path() / "meminfo");
+    std::ofstream(proc.path() / "meminfo") << "MemTotal:       4194304 kB\nMemFree:          10240 kB\n"
+                                              "MemAvailable:    524288 kB\nSwapTotal:       1048576 kB\n"
+                                              "SwapFree:         65536 kB\n";
+    WindowsMemoryInfo memory(WindowsMemoryInfo::fixedFigures());
+    WindowsVirtualMemory vm(&memory);
+    platform::Machine m;
+    m.memory = &memory;
+    m.virtualMemory = &vm;
+    InstalledMachine installed(m);
+
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_EQ(status.ullTotalPhys, 4096 * kMiB);
+    EXPECT_EQ(status.ullAvailPhys, 10 * kMiB);
+    EXPECT_EQ(status.ullTotalPageFile, 5120 * kMiB);
+    EXPECT_EQ(status.ullAvailPageFile, 576 * kMiB);
+    // What is left to commit, less the 256 MB reserve.
+    EXPECT_EQ(GetLargestCommitSize(), 320 * kMiB);
+
+    // A file that is gone or holds no figures gives none.
+    std::ofstream(proc.path() / "meminfo") << "nothing\n";
+    EXPECT_FALSE(GlobalMemoryStatusEx(&status));
+    EXPECT_EQ(GetLargestCommitSize(), 0u);
+    std::filesystem::remove(proc.path() / "meminfo");
+    EXPECT_FALSE(GlobalMemoryStatusEx(&status));
 }
 
 class FixedMemory : public platform::MemoryInfo {
