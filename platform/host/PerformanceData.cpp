@@ -1,6 +1,7 @@
 #include "host/PerformanceData.h"
 
-#include <strings.h>
+#include "host/PerformanceBlock.h"
+
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -15,62 +16,8 @@ namespace platform::host {
 
 namespace {
 
-// Record sizes of the 32-bit layout.
-constexpr DWORD kDataBlockSize = 88;      // PERF_DATA_BLOCK
-constexpr DWORD kObjectTypeSize = 64;     // PERF_OBJECT_TYPE
-constexpr DWORD kCounterDefSize = 40;     // PERF_COUNTER_DEFINITION
-constexpr DWORD kInstanceDefSize = 24;    // PERF_INSTANCE_DEFINITION, before its name
-constexpr DWORD kCounterBlockSize = 16;   // PERF_COUNTER_BLOCK: ByteLength, padding, the 8-byte value
-constexpr DWORD kValueOffset = 8;         // the value's place in the counter block
-
-constexpr DWORD kProcessorObject = 238;   // "Processor"
-constexpr DWORD kProcessorHelp = 239;
-constexpr DWORD kProcessorTime = 6;       // "% Processor Time"
-constexpr DWORD kProcessorTimeHelp = 7;
-constexpr DWORD kDetailNovice = 100;
-constexpr LONG kNoUniqueId = -1;
-
-// The counter type, composed from its parts: a 64-bit rate counter over a 100 ns timer, shown as an
-// inverted percentage (what is counted is the idle time).
-constexpr DWORD kSizeLarge = 0x00000100;
-constexpr DWORD kTypeCounter = 0x00000400;
-constexpr DWORD kCounterRate = 0x00010000;
-constexpr DWORD kTimer100Ns = 0x00100000;
-constexpr DWORD kDeltaCounter = 0x00400000;
-constexpr DWORD kInverseCounter = 0x01000000;
-constexpr DWORD kDisplayPercent = 0x20000000;
-constexpr DWORD k100NsecTimerInv =
-    kSizeLarge | kTypeCounter | kCounterRate | kTimer100Ns | kDeltaCounter | kInverseCounter | kDisplayPercent;
-
 constexpr std::uint64_t kTicksPerSecond = 10000000;            // 100 ns units
 constexpr std::uint64_t kEpochDelta1601 = 11644473600ull;      // seconds from 1601 to 1970
-
-DWORD align8(DWORD v) { return (v + 7) & ~DWORD(7); }
-
-void put16(std::vector<BYTE>& b, std::size_t at, WORD v)
-{
-    b[at] = static_cast<BYTE>(v);
-    b[at + 1] = static_cast<BYTE>(v >> 8);
-}
-void put32(std::vector<BYTE>& b, std::size_t at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<BYTE>(v >> (8 * i));
-}
-void put64(std::vector<BYTE>& b, std::size_t at, std::uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        b[at + i] = static_cast<BYTE>(v >> (8 * i));
-}
-// ASCII text as NUL-terminated UTF-16LE; returns the bytes written.
-DWORD putName(std::vector<BYTE>& b, std::size_t at, std::string_view name)
-{
-    for (std::size_t i = 0; i < name.size(); ++i)
-        put16(b, at + 2 * i, static_cast<unsigned char>(name[i]));
-    put16(b, at + 2 * name.size(), 0);
-    return static_cast<DWORD>(2 * (name.size() + 1));
-}
-DWORD nameBytes(std::string_view name) { return static_cast<DWORD>(2 * (name.size() + 1)); }
 
 struct CpuIdle {
     std::string name;       // instance name: "_Total" for the machine, else the processor's number
@@ -140,26 +87,6 @@ std::uint64_t toHundredNs(std::uint64_t ticks, std::uint64_t hz, std::uint64_t s
     return static_cast<std::uint64_t>(scaled / (static_cast<unsigned __int128>(hz) * share));
 }
 
-// True when the value name asks for the processor object: a list of object indices with 238 in it,
-// or "Global" (every object).
-bool wantsProcessorObject(std::string_view name)
-{
-    while (!name.empty()) {
-        const std::size_t start = name.find_first_not_of(' ');
-        if (start == std::string_view::npos)
-            break;
-        name = name.substr(start);
-        const std::size_t end = name.find(' ');
-        const std::string_view token = name.substr(0, end);
-        name = end == std::string_view::npos ? std::string_view() : name.substr(end);
-        if (token == "238")
-            return true;
-        if (token.size() == 6 && strncasecmp(token.data(), "Global", 6) == 0)
-            return true;
-    }
-    return false;
-}
-
 std::string hostName()
 {
     char buf[256] = {};
@@ -179,95 +106,29 @@ std::vector<BYTE> buildBlock(const std::vector<CpuIdle>& cpus, bool withObject)
     clock_gettime(CLOCK_MONOTONIC, &mono);
     tm utc{};
     gmtime_r(&wall.tv_sec, &utc);
-    const std::uint64_t perfTime =
+    BlockTime time;
+    time.year = static_cast<WORD>(utc.tm_year + 1900);
+    time.month = static_cast<WORD>(utc.tm_mon + 1);
+    time.dayOfWeek = static_cast<WORD>(utc.tm_wday);
+    time.day = static_cast<WORD>(utc.tm_mday);
+    time.hour = static_cast<WORD>(utc.tm_hour);
+    time.minute = static_cast<WORD>(utc.tm_min);
+    time.second = static_cast<WORD>(std::min(utc.tm_sec, 59));  // a leap second is held at :59
+    time.milliseconds = static_cast<WORD>(wall.tv_nsec / 1000000);
+    // PerfTime counts nanoseconds.
+    time.perfTime =
         static_cast<std::uint64_t>(mono.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(mono.tv_nsec);
-    const std::uint64_t fileTime = (static_cast<std::uint64_t>(wall.tv_sec) + kEpochDelta1601) * kTicksPerSecond +
-                                   static_cast<std::uint64_t>(wall.tv_nsec) / 100;
+    time.perfFreq = 1000000000ull;
+    time.perfTime100nSec = (static_cast<std::uint64_t>(wall.tv_sec) + kEpochDelta1601) * kTicksPerSecond +
+                           static_cast<std::uint64_t>(wall.tv_nsec) / 100;
 
-    const std::string system = hostName();
-    const DWORD headerLength = align8(kDataBlockSize + nameBytes(system));
-    const DWORD definitionLength = kObjectTypeSize + kCounterDefSize;
-    DWORD objectLength = definitionLength;
-    for (const auto& cpu : cpus)
-        objectLength += align8(kInstanceDefSize + nameBytes(cpu.name)) + kCounterBlockSize;
-    const DWORD total = headerLength + (withObject ? objectLength : 0);
-
-    std::vector<BYTE> b(total, 0);
-    // PERF_DATA_BLOCK
-    putName(b, 0, "PERF");  // the signature: four UTF-16 characters; the terminator is overwritten next
-    put32(b, 8, 1);         // LittleEndian
-    put32(b, 12, 1);        // Version
-    put32(b, 16, 1);        // Revision
-    put32(b, 20, total);    // TotalByteLength
-    put32(b, 24, headerLength);
-    put32(b, 28, withObject ? 1 : 0);  // NumObjectTypes
-    put32(b, 32, kProcessorObject);    // DefaultObject
-    put16(b, 36, static_cast<WORD>(utc.tm_year + 1900));
-    put16(b, 38, static_cast<WORD>(utc.tm_mon + 1));
-    put16(b, 40, static_cast<WORD>(utc.tm_wday));
-    put16(b, 42, static_cast<WORD>(utc.tm_mday));
-    put16(b, 44, static_cast<WORD>(utc.tm_hour));
-    put16(b, 46, static_cast<WORD>(utc.tm_min));
-    put16(b, 48, static_cast<WORD>(std::min(utc.tm_sec, 59)));  // a leap second is held at :59
-    put16(b, 50, static_cast<WORD>(wall.tv_nsec / 1000000));
-    // 52..55: padding before the 8-byte fields
-    put64(b, 56, perfTime);            // PerfTime
-    put64(b, 64, 1000000000ull);       // PerfFreq: PerfTime counts nanoseconds
-    put64(b, 72, fileTime);            // PerfTime100nSec
-    put32(b, 80, nameBytes(system));   // SystemNameLength
-    put32(b, 84, kDataBlockSize);      // SystemNameOffset
-    putName(b, kDataBlockSize, system);
-    if (!withObject)
-        return b;
-
-    // PERF_OBJECT_TYPE
-    const std::size_t obj = headerLength;
-    put32(b, obj + 0, objectLength);       // TotalByteLength
-    put32(b, obj + 4, definitionLength);   // DefinitionLength
-    put32(b, obj + 8, kObjectTypeSize);    // HeaderLength
-    put32(b, obj + 12, kProcessorObject);  // ObjectNameTitleIndex
-    // obj + 16: ObjectNameTitle, a pointer, null in the data
-    put32(b, obj + 20, kProcessorHelp);    // ObjectHelpTitleIndex
-    // obj + 24: ObjectHelpTitle, null
-    put32(b, obj + 28, kDetailNovice);     // DetailLevel
-    put32(b, obj + 32, 1);                 // NumCounters
-    put32(b, obj + 36, 0);                 // DefaultCounter
-    put32(b, obj + 40, static_cast<std::uint32_t>(cpus.size()));  // NumInstances
-    put32(b, obj + 44, 0);                 // CodePage: names are UTF-16
-    put64(b, obj + 48, perfTime);
-    put64(b, obj + 56, 1000000000ull);
-
-    // PERF_COUNTER_DEFINITION
-    const std::size_t def = obj + kObjectTypeSize;
-    put32(b, def + 0, kCounterDefSize);    // ByteLength
-    put32(b, def + 4, kProcessorTime);     // CounterNameTitleIndex
-    put32(b, def + 12, kProcessorTimeHelp);
-    put32(b, def + 20, 0);                 // DefaultScale
-    put32(b, def + 24, kDetailNovice);
-    put32(b, def + 28, k100NsecTimerInv);  // CounterType
-    put32(b, def + 32, 8);                 // CounterSize
-    put32(b, def + 36, kValueOffset);      // CounterOffset
-
-    // The instances, each a PERF_INSTANCE_DEFINITION with its name, then its PERF_COUNTER_BLOCK.
     const std::uint64_t hz = static_cast<std::uint64_t>(std::max(1L, sysconf(_SC_CLK_TCK)));
     const std::uint64_t processors = std::max<std::size_t>(1, cpus.size() - 1);
-    std::size_t at = obj + definitionLength;
-    for (std::size_t i = 0; i < cpus.size(); ++i) {
-        const DWORD instanceLength = align8(kInstanceDefSize + nameBytes(cpus[i].name));
-        put32(b, at + 0, instanceLength);  // ByteLength, the name included
-        put32(b, at + 4, 0);               // ParentObjectTitleIndex
-        put32(b, at + 8, 0);               // ParentObjectInstance
-        put32(b, at + 12, static_cast<std::uint32_t>(kNoUniqueId));
-        put32(b, at + 16, kInstanceDefSize);  // NameOffset
-        put32(b, at + 20, nameBytes(cpus[i].name));  // NameLength, the terminator included
-        putName(b, at + kInstanceDefSize, cpus[i].name);
-        at += instanceLength;
-        put32(b, at, kCounterBlockSize);   // PERF_COUNTER_BLOCK.ByteLength
-        const std::uint64_t share = i == 0 ? processors : 1;
-        put64(b, at + kValueOffset, toHundredNs(cpus[i].ticks, hz, share));
-        at += kCounterBlockSize;
-    }
-    return b;
+    std::vector<ProcessorInstance> instances;
+    instances.reserve(cpus.size());
+    for (std::size_t i = 0; i < cpus.size(); ++i)
+        instances.push_back({cpus[i].name, toHundredNs(cpus[i].ticks, hz, i == 0 ? processors : 1)});
+    return buildProcessorBlock(hostName(), time, instances, withObject);
 }
 
 }  // namespace
@@ -314,23 +175,7 @@ LONG HostPerformanceData::queryValue(std::string_view keyPath, std::string_view 
         m_file.reportOnce("no readable \"cpu\" line");
         return ERROR_CANTREAD;
     }
-    const std::vector<BYTE> block = buildBlock(cpus, wantsProcessorObject(name));
-
-    if (type)
-        *type = REG_BINARY;
-    const DWORD needed = static_cast<DWORD>(block.size());
-    if (!data) {
-        if (cbData)
-            *cbData = needed;
-        return ERROR_SUCCESS;
-    }
-    if (*cbData < needed) {
-        *cbData = needed;
-        return ERROR_MORE_DATA;
-    }
-    std::memcpy(data, block.data(), block.size());
-    *cbData = needed;
-    return ERROR_SUCCESS;
+    return copyBlock(buildBlock(cpus, wantsProcessorObject(name)), type, data, cbData);
 }
 
 }  // namespace platform::host
