@@ -131,9 +131,11 @@ void TApplication::Run()
 {
     if (MainForm && ShowMainForm && !Terminated)
         MainForm->Show();
+    // Until the quit that Terminate posts arrives: one left in the queue would end the next loop at once.
     g_looping = true;
-    while (!Terminated && platform::bridge::waitAndDispatch()) {
-    }
+    if (!Terminated)
+        while (platform::bridge::waitAndDispatch()) {
+        }
     g_looping = false;
     while (!m_forms.empty()) {
         TForm* form = m_forms.back();

@@ -2,6 +2,8 @@
 // opens, and the chosen item's Click queued to run from the loop after the menu has closed.
 #include "vcl/Menus.h"
 
+#include "vcl/win32/MenuEntries.h"
+
 #include "bridge/Menu.h"
 #include "bridge/Window.h"
 #include "vcl/Forms.h"
@@ -49,8 +51,9 @@ Clicks& clicks()
     return *c;
 }
 
-// The system's menu for the items; `ids` maps each command's number back to its item.
-std::vector<platform::bridge::MenuEntry> entries(const TMenuItem& parent, std::vector<TMenuItem*>& ids)
+}  // namespace
+
+std::vector<platform::bridge::MenuEntry> menuEntries(const TMenuItem& parent, std::vector<TMenuItem*>& ids)
 {
     std::vector<platform::bridge::MenuEntry> out;
     for (int i = 0; i < parent.Count(); ++i) {
@@ -67,7 +70,7 @@ std::vector<platform::bridge::MenuEntry> entries(const TMenuItem& parent, std::v
         entry.enabled = item->Enabled;
         entry.checked = item->Checked;
         if (item->Count() > 0) {
-            entry.items = entries(*item, ids);
+            entry.items = menuEntries(*item, ids);
         } else {
             ids.push_back(item);
             entry.id = static_cast<std::uint32_t>(ids.size());
@@ -76,8 +79,6 @@ std::vector<platform::bridge::MenuEntry> entries(const TMenuItem& parent, std::v
     }
     return out;
 }
-
-}  // namespace
 
 // --- TMenuItem -----------------------------------------------------------------------------------
 
@@ -129,7 +130,7 @@ void TPopupMenu::Popup(int X, int Y)
     if (OnPopup)
         OnPopup(this);
     std::vector<TMenuItem*> ids;
-    const auto menu = entries(*Items, ids);
+    const auto menu = menuEntries(*Items, ids);
     const auto anchor = Alignment == paRight    ? platform::bridge::MenuAnchor::TopRight
                         : Alignment == paCenter ? platform::bridge::MenuAnchor::TopCenter
                                                 : platform::bridge::MenuAnchor::TopLeft;
