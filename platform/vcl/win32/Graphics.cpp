@@ -244,12 +244,12 @@ int TCanvas::drawText(int X, int Y, const std::string& Text)
 
 int TCanvas::TextWidth(const std::string& Text) const
 {
-    return platform::bridge::measureText(fontSpec(m_font), Text).width;
+    return platform::gdi::measureText(fontSpec(m_font), Text).width;
 }
 
 int TCanvas::TextHeight(const std::string& Text) const
 {
-    return platform::bridge::measureText(fontSpec(m_font), Text).height;
+    return platform::gdi::measureText(fontSpec(m_font), Text).height;
 }
 
 TColor TCanvas::Pixels(int X, int Y) const

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 const HINSTANCE HInstance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
 
@@ -33,6 +34,7 @@ void Image::fill(int x1, int y1, int x2, int y2, std::uint32_t pixel)
 
 namespace {
 
+namespace bridge = platform::bridge;
 using platform::gdi::DrawStep;
 using platform::gdi::Image;
 
@@ -209,9 +211,25 @@ bool drawSmall(Image& image, int from, int to, int baseline, const DrawStep& ste
     return false;
 }
 
+// A text's metrics, measured once: the level icon drawn again each second for the shell's size asks
+// for the same few texts every time, and the system makes a font afresh for each measurement.
+bridge::TextMetrics measured(const platform::gdi::Font& font, const std::string& text)
+{
+    using Key = std::tuple<std::string, int, bool, bool, bool, bool, std::string>;
+    static std::map<Key, bridge::TextMetrics> cache;
+    const Key k{font.face, font.pixelHeight, font.bold, font.italic, font.underline, font.strikeOut, text};
+    if (auto it = cache.find(k); it != cache.end())
+        return it->second;
+    if (cache.size() >= 1024)
+        cache.clear();
+    return cache.emplace(k, bridge::measureText(font, text)).first->second;
+}
+
 }  // namespace
 
 namespace platform::gdi {
+
+bridge::TextMetrics measureText(const Font& font, const std::string& text) { return measured(font, text); }
 
 bridge::TextMetrics drawText(Image& image, int x, int y, const std::string& text, const Font& font,
                              std::uint32_t ink, std::uint32_t paper, bool paperSolid)
@@ -292,9 +310,9 @@ Image redraw(const std::vector<DrawStep>& steps, int width, int height, int size
         const int room = std::max(1, right - x);
         Font font = step.font;
         font.pixelHeight = std::max(1, static_cast<int>(std::lround(std::max(1, font.pixelHeight) * sy)));
-        while (font.pixelHeight > 1 && bridge::measureText(font, step.text).width > room)
+        while (font.pixelHeight > 1 && measured(font, step.text).width > room)
             --font.pixelHeight;
-        const bridge::TextMetrics metrics = bridge::measureText(font, step.text);
+        const bridge::TextMetrics metrics = measured(font, step.text);
         if (step.paperSolid)
             image.fill(x, y, x + metrics.width, y + metrics.height, step.paper);
         const bool small = metrics.capHeight < SmallFontHeight || size <= SmallSquare;

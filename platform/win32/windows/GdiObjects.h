@@ -61,6 +61,9 @@ struct BitmapPixels {
     bool stepsComplete = true;
 };
 
+// The text's metrics in the font (measured once per font and text).
+bridge::TextMetrics measureText(const Font& font, const std::string& text);
+
 // The text in the font with its cell's top left corner at (x, y): the cell filled with `paper` first
 // when `paperSolid`, the ink without smoothing. Returns the metrics (the width is the advance).
 bridge::TextMetrics drawText(Image& image, int x, int y, const std::string& text, const Font& font,
