@@ -32,4 +32,10 @@ bool hasVisibleDesktop()
     return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
+bool hasStandardError()
+{
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    return error && error != INVALID_HANDLE_VALUE && GetFileType(error) != FILE_TYPE_UNKNOWN;
+}
+
 }  // namespace platform::bridge

@@ -9,7 +9,10 @@ namespace platform::bridge {
 std::filesystem::path programFile();
 // SetCurrentDirectoryW.
 bool enterFolder(const std::filesystem::path& folder);
-// Whether the process's window station is one a user sees (a service's or a headless one is not).
+// Whether the process's window station is one a user sees (a service's is not).
 bool hasVisibleDesktop();
+// Whether the process has a standard error to write to: a console, a pipe or a file. A program of the
+// desktop started from Explorer or a shortcut has none.
+bool hasStandardError();
 
 }  // namespace platform::bridge

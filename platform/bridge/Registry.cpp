@@ -37,13 +37,7 @@ void closeKey(RealKey key)
         RegCloseKey(real(key));
 }
 
-std::int32_t deleteUserTree(const std::string& path)
-{
-    const LONG rc = RegDeleteTreeA(HKEY_CURRENT_USER, path.c_str());
-    if (rc != ERROR_SUCCESS)
-        return rc;
-    return RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
-}
+std::int32_t deleteUserTree(const std::string& path) { return RegDeleteTreeA(HKEY_CURRENT_USER, path.c_str()); }
 
 std::int32_t queryValue(RealKey key, const std::string& name, std::uint32_t& type, std::vector<unsigned char>& data)
 {

@@ -17,7 +17,7 @@ using RealKey = std::uintptr_t;
 std::int32_t openUserKey(const std::string& path, RealKey& key);
 std::int32_t createUserKey(const std::string& path, RealKey& key, bool& created);
 void closeKey(RealKey key);
-// RegDeleteTreeA, then RegDeleteKeyA: HKEY_CURRENT_USER\`path` with everything below it.
+// RegDeleteTreeA: HKEY_CURRENT_USER\`path`, the key itself with everything below it.
 std::int32_t deleteUserTree(const std::string& path);
 
 std::int32_t queryValue(RealKey key, const std::string& name, std::uint32_t& type, std::vector<unsigned char>& data);

@@ -10,9 +10,39 @@
 
 namespace platform::host {
 
+#ifdef _WIN32
+// On Windows the settings are the user's registry; the prefix holds the machine's SYSTEM.INI.
+const char PrefixHelp[] = "Environment:\n"
+                          "  PELMORA_PREFIX  the folder of the machine's files (default\n"
+                          "                  %LOCALAPPDATA%\\Pelmora)\n";
+#else
 const char PrefixHelp[] = "Environment:\n"
                           "  PELMORA_PREFIX  the folder of the settings (default $XDG_DATA_HOME/pelmora,\n"
                           "                  that is ~/.local/share/pelmora)\n";
+#endif
+
+namespace {
+
+// The program's name as its file names it, without folder: "C:\\Pelmora\\Pelmora.exe" is "Pelmora" on
+// Windows, where the file's extension is no part of a program's name.
+std::string programName(const char* argv0, const char* fallbackName)
+{
+    if (!argv0 || !*argv0)
+        return fallbackName;
+    std::string name = argv0;
+#ifdef _WIN32
+    if (const std::size_t cut = name.find_last_of("\\/:"); cut != std::string::npos)
+        name.erase(0, cut + 1);
+    if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0)
+        name.resize(name.size() - 4);
+#else
+    if (const std::size_t cut = name.rfind('/'); cut != std::string::npos)
+        name.erase(0, cut + 1);
+#endif
+    return name;
+}
+
+}  // namespace
 
 std::optional<int> standardOption(const char* argument, const char* program, const char* usage)
 {
@@ -34,8 +64,7 @@ std::optional<int> standardOption(const char* argument, const char* program, con
 std::optional<int> takeNoArguments(int argc, char** argv, const char* fallbackName, const char* summary)
 {
     // Named as it was started: "pelmora-manager" through its launcher, "Manager" in its folder.
-    const char* slash = argc > 0 && argv[0] ? std::strrchr(argv[0], '/') : nullptr;
-    const std::string name = slash ? slash + 1 : (argc > 0 && argv[0] && *argv[0] ? argv[0] : fallbackName);
+    const std::string name = programName(argc > 0 ? argv[0] : nullptr, fallbackName);
     const char* program = name.c_str();
     const std::string usage = std::string("Usage: ") + program + " [--help | --version]\n" + summary + "\n\n" +
                               PrefixHelp;

@@ -23,11 +23,14 @@ void enterProgramFolder()
 
 void enterProgram(const char*) { enterProgramFolder(); }
 
+// The box is for a user who started the program from the desktop, where standard error goes nowhere;
+// started from a console or a script, the program says it there and ends without waiting on a box
+// nobody may be there to close.
 void reportStartFailure(int&, char**, const std::string& title, const std::string& error)
 {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), error.c_str());
     std::fflush(stderr);
-    if (bridge::hasVisibleDesktop())
+    if (bridge::hasVisibleDesktop() && !bridge::hasStandardError())
         bridge::messageBox(title, error, bridge::BoxIcon::Error, false, false);
 }
 

@@ -53,13 +53,25 @@ private:
     bridge::RealKey m_key = 0;
 };
 
+// Opens the real key of `key`: ERROR_KEY_DELETED when it has gone. A hive's root is never deleted:
+// when its real key is not there yet (the machine key is made with its first key), it is missing
+// (ERROR_FILE_NOT_FOUND), or made when `makeRoot`.
+LONG openEntry(const std::string& path, const std::string& real, OpenKey& key, bool makeRoot)
+{
+    bool created = false;
+    const LONG rc = path.empty() && makeRoot ? key.create(real, created) : key.open(real);
+    return rc == ERROR_FILE_NOT_FOUND && !path.empty() ? ERROR_KEY_DELETED : rc;
+}
+
 bool lessWithoutCase(const std::string& a, const std::string& b) { return lower(a) < lower(b); }
 
 constexpr const char* kProvisioned = "Provisioned";
 
 }  // namespace
 
-std::string WindowsRegistry::realPath(Hive hive, std::string_view path)
+WindowsRegistry::WindowsRegistry(std::string machineKey) : m_machineKey(std::move(machineKey)) {}
+
+std::string WindowsRegistry::realPath(Hive hive, std::string_view path) const
 {
     const std::string normal = normalise(path);
     if (hive == Hive::CurrentUser)
@@ -68,7 +80,7 @@ std::string WindowsRegistry::realPath(Hive hive, std::string_view path)
     const std::string head = lower(normal.substr(0, run.size()));
     if (head == lower(run) && (normal.size() == run.size() || normal[run.size()] == '\\'))
         return UserRunKey + normal.substr(run.size());
-    return join(MachineKey, normal);
+    return join(m_machineKey, normal);
 }
 
 RegistryStore::KeyId WindowsRegistry::idOf(Hive hive, const std::string& path)
@@ -93,6 +105,10 @@ bool WindowsRegistry::child(KeyId key, std::string_view path, Entry& out)
 
 LONG WindowsRegistry::missingOr(const Entry& key, LONG missing)
 {
+    // A hive's root is never deleted, though the machine key that holds one is made only with its
+    // first key.
+    if (key.path.empty())
+        return missing;
     OpenKey real;
     const LONG rc = real.open(realPath(key.hive, key.path));
     return rc == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : missing;
@@ -137,7 +153,7 @@ LONG WindowsRegistry::createKey(KeyId parent, std::string_view path, KeyId& key,
         // too, so that listing that parent names it as on Windows.
         OpenKey name;
         bool made = false;
-        name.create(join(MachineKey, normalise(MachineRunKey)), made);
+        name.create(join(m_machineKey, normalise(MachineRunKey)), made);
     }
     key = idOf(wanted.hive, wanted.path);
     return ERROR_SUCCESS;
@@ -161,8 +177,8 @@ LONG WindowsRegistry::queryValue(KeyId key, std::string_view name, RegValue& val
     if (!child(key, "", entry))
         return ERROR_INVALID_HANDLE;
     OpenKey real;
-    if (const LONG rc = real.open(realPath(entry.hive, entry.path)); rc != ERROR_SUCCESS)
-        return rc == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : rc;
+    if (const LONG rc = openEntry(entry.path, realPath(entry.hive, entry.path), real, false); rc != ERROR_SUCCESS)
+        return rc;
     std::uint32_t type = 0;
     std::vector<unsigned char> data;
     const LONG rc = bridge::queryValue(real.get(), std::string(name), type, data);
@@ -181,8 +197,8 @@ LONG WindowsRegistry::setValue(KeyId key, std::string_view name, DWORD type, con
     if (!child(key, "", entry))
         return ERROR_INVALID_HANDLE;
     OpenKey real;
-    if (const LONG rc = real.open(realPath(entry.hive, entry.path)); rc != ERROR_SUCCESS)
-        return rc == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : rc;
+    if (const LONG rc = openEntry(entry.path, realPath(entry.hive, entry.path), real, true); rc != ERROR_SUCCESS)
+        return rc;
     return bridge::setValue(real.get(), std::string(name), type, data, size);
 }
 
@@ -193,8 +209,8 @@ LONG WindowsRegistry::deleteValue(KeyId key, std::string_view name)
     if (!child(key, "", entry))
         return ERROR_INVALID_HANDLE;
     OpenKey real;
-    if (const LONG rc = real.open(realPath(entry.hive, entry.path)); rc != ERROR_SUCCESS)
-        return rc == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : rc;
+    if (const LONG rc = openEntry(entry.path, realPath(entry.hive, entry.path), real, false); rc != ERROR_SUCCESS)
+        return rc;
     return bridge::deleteValue(real.get(), std::string(name));
 }
 
@@ -207,8 +223,8 @@ LONG WindowsRegistry::enumKey(KeyId key, DWORD index, std::string& name)
     if (!child(key, "", entry))
         return ERROR_INVALID_HANDLE;
     OpenKey real;
-    if (const LONG rc = real.open(realPath(entry.hive, entry.path)); rc != ERROR_SUCCESS)
-        return rc == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : rc;
+    if (const LONG rc = openEntry(entry.path, realPath(entry.hive, entry.path), real, false); rc != ERROR_SUCCESS)
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : rc;
     std::vector<std::string> names;
     for (std::uint32_t i = 0;; ++i) {
         std::string n;
@@ -218,7 +234,7 @@ LONG WindowsRegistry::enumKey(KeyId key, DWORD index, std::string& name)
         if (rc != ERROR_SUCCESS)
             return rc;
         // The machine key is where the other hive lives, not a key of this one.
-        if (!(entry.hive == Hive::CurrentUser && lower(join(entry.path, n)) == lower(MachineKey)))
+        if (!(entry.hive == Hive::CurrentUser && lower(join(entry.path, n)) == lower(m_machineKey)))
             names.push_back(std::move(n));
     }
     std::sort(names.begin(), names.end(), lessWithoutCase);
@@ -235,8 +251,8 @@ LONG WindowsRegistry::enumValue(KeyId key, DWORD index, RegValue& value)
     if (!child(key, "", entry))
         return ERROR_INVALID_HANDLE;
     OpenKey real;
-    if (const LONG rc = real.open(realPath(entry.hive, entry.path)); rc != ERROR_SUCCESS)
-        return rc == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : rc;
+    if (const LONG rc = openEntry(entry.path, realPath(entry.hive, entry.path), real, false); rc != ERROR_SUCCESS)
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : rc;
     std::vector<RegValue> values;
     for (std::uint32_t i = 0;; ++i) {
         std::string n;
@@ -262,7 +278,7 @@ LONG WindowsRegistry::enumValue(KeyId key, DWORD index, RegValue& value)
 bool WindowsRegistry::needsProvisioning()
 {
     OpenKey real;
-    if (real.open(MachineKey) != ERROR_SUCCESS)
+    if (real.open(m_machineKey) != ERROR_SUCCESS)
         return true;
     std::uint32_t type = 0;
     std::vector<unsigned char> data;
@@ -273,7 +289,7 @@ LONG WindowsRegistry::markProvisioned()
 {
     OpenKey real;
     bool created = false;
-    if (const LONG rc = real.create(MachineKey, created); rc != ERROR_SUCCESS)
+    if (const LONG rc = real.create(m_machineKey, created); rc != ERROR_SUCCESS)
         return rc;
     const unsigned char one[4] = {1, 0, 0, 0};
     return bridge::setValue(real.get(), kProvisioned, REG_DWORD, one, sizeof one);

@@ -18,12 +18,15 @@ class WindowsRegistry : public RegistryStore {
 public:
     // Where HKEY_LOCAL_MACHINE lives, below HKEY_CURRENT_USER.
     static constexpr const char* MachineKey = "Software\\Pelmora\\Machine";
+
+    // The machine's keys below `machineKey` (tests keep theirs apart with another).
+    explicit WindowsRegistry(std::string machineKey = MachineKey);
     // The Run key as the programs name it below HKEY_LOCAL_MACHINE, and the real key it stands for.
     static constexpr const char* MachineRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
     static constexpr const char* UserRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
     // The real path below HKEY_CURRENT_USER that `path` (parts separated by '\') of `hive` stands for.
-    static std::string realPath(Hive hive, std::string_view path);
+    std::string realPath(Hive hive, std::string_view path) const;
 
     KeyId rootKey(Hive hive) override;
     LONG openKey(KeyId parent, std::string_view path, KeyId& key) override;
@@ -48,9 +51,10 @@ private:
     KeyId idOf(Hive hive, const std::string& path);
     // The key `key` and `path` below it, or false for an unknown id.
     bool child(KeyId key, std::string_view path, Entry& out);
-    // `missing` when `key` is still there, ERROR_KEY_DELETED when it has gone.
+    // `missing` when `key` is still there (a root always is), ERROR_KEY_DELETED when it has gone.
     LONG missingOr(const Entry& key, LONG missing);
 
+    const std::string m_machineKey;
     std::mutex m_lock;
     std::vector<Entry> m_entries;                         // by id - 1
     std::map<std::pair<int, std::string>, KeyId> m_ids;  // (hive, lower-case path) to id
