@@ -41,13 +41,18 @@ if grep -q 'warning:' "$log"; then
     exit 1
 fi
 
-# Wine: a prefix of its own, without a screen (the tests need none; CI has none), quiet. Its server is
+# Wine: a prefix of its own on a screen of its own (an X server without a window manager: the native
+# backend's windows need a display driver; CI has no screen of its own), quiet. Its server is
 # kept up from the boot to the end and booted here, not inside ctest: the services Wine starts with a
 # prefix would otherwise hold the output of whichever test started them, and ctest would wait on them.
 export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 wineserver -k >/dev/null 2>&1 || true
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$build/display" >/dev/null 2>&1 &
+xvfb=$!
+trap 'wineserver -k >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -s "$build/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$build/display")"
 mkdir -p "$WINEPREFIX"
 wineserver -p
 start=$SECONDS

@@ -1,6 +1,7 @@
 // The toolkit under the framework's controls, named in this one place: the public headers speak of
 // native::Widget, native::Label and so on, and never include a toolkit header. The build chooses the
-// backend: PELMORA_VCL_QT, Qt widgets (qt/); without a backend the types stay opaque, which is all the
+// backend: PELMORA_VCL_QT, Qt widgets (qt/); PELMORA_VCL_WIN32, the native one (win32/), whose
+// pictures are our own pixel buffers; without a backend the types stay opaque, which is all the
 // system's code needs to compile.
 #pragma once
 
@@ -44,6 +45,33 @@ using TabWidget = QTabWidget;
 using Timer = QTimer;
 using ToolButton = QToolButton;
 using Widget = QWidget;
+}  // namespace vcl::native
+
+#elif defined(PELMORA_VCL_WIN32)
+
+namespace platform::gdi {
+struct Image;
+}
+
+// The native backend's own stand-ins (vcl/win32/), complete only in its files.
+namespace vcl::native {
+struct Application;
+struct CheckBox;
+struct ComboBox;
+struct Event;
+struct GroupBox;
+using Image = platform::gdi::Image;
+struct Label;
+struct LineEdit;
+struct Object;
+struct Palette;
+struct ProgressBar;
+struct PushButton;
+struct SocketNotifier;
+struct TabWidget;
+struct Timer;
+struct ToolButton;
+struct Widget;
 }  // namespace vcl::native
 
 #else
