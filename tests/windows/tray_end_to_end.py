@@ -19,7 +19,7 @@ import unittest
 
 SKIP = 77
 TOOLS = ("Xvfb", "trayer", "xdotool", "xwininfo", "import", "wine", "wineboot", "wineserver")
-RECOVERY_MB = 64
+FREE_MB = 32
 
 
 def wait_for(check, timeout, step=0.2):
@@ -169,6 +169,14 @@ class TrayMonitorUnderWine(unittest.TestCase):
             shutil.rmtree(cls.root, True)
             raise
         cls.trace = os.path.join(cls.root, "trace.log")
+        # The memory figures the program sees: a 4 GB machine with FREE_MB free and 1 GB available, so
+        # that the hint is known and a recovery stays small (a menu's recovery adds the free memory to
+        # its amount, and Wine admits commits up to the whole memory).
+        cls.proc = os.path.join(cls.root, "proc")
+        os.makedirs(cls.proc)
+        with open(os.path.join(cls.proc, "meminfo"), "w") as f:
+            f.write(f"MemTotal:  4194304 kB\nMemFree:  {FREE_MB * 1024} kB\nMemAvailable:  1048576 kB\n"
+                    "SwapTotal:  0 kB\nSwapFree:  0 kB\n")
         cls.shots = os.environ.get("PELMORA_SCREENSHOT_DIR")
 
     @classmethod
@@ -191,7 +199,8 @@ class TrayMonitorUnderWine(unittest.TestCase):
         return self.desktop.run(["wine", "reg"] + list(args))
 
     def start_pelmora(self, log="pelmora.log"):
-        return self.desktop.start(["wine", self.exe], log, {"PELMORA_TRACE": windows_path(self.trace)})
+        return self.desktop.start(["wine", self.exe], log, {"PELMORA_TRACE": windows_path(self.trace),
+                                                            "PELMORA_PROC": windows_path(self.proc)})
 
     # The icon: Wine's notification-area window that trayer has taken in, shown.
     def tray_icon(self):
@@ -259,10 +268,15 @@ class TrayMonitorUnderWine(unittest.TestCase):
         return self.desktop.pixels(icon.x, icon.y, icon.width, icon.height)
 
     def test_icon_hint_menu_recovery_disable_second_start_and_close(self):
-        # The menu's amounts, so that "Free up 64 MB" is the first of them: a float is stored as the
-        # 8 bytes of a double.
-        self.assertEqual(self.reg("add", r"HKCU\Software\Pelmora", "/v", "Menu1", "/t", "REG_BINARY",
-                                  "/d", "0000000000005040", "/f").returncode, 0)
+        # The menus' amounts, 32, 16 and 8 MB (a float is stored as the 8 bytes of a double): "Free up 32
+        # MB" commits 32 MB more than is free, 64 MB. No recovery of the program's own: nothing periodic,
+        # and memory is never low.
+        for name, double in (("Menu1", "0000000000004040"), ("Menu2", "0000000000003040"),
+                             ("Menu3", "0000000000002040"), ("FreeValue1", "0000000000000000")):
+            self.assertEqual(self.reg("add", r"HKCU\Software\Pelmora", "/v", name, "/t", "REG_BINARY", "/d",
+                                      double, "/f").returncode, 0)
+        self.assertEqual(self.reg("add", r"HKCU\Software\Pelmora", "/v", "Minimum Free RAM", "/t", "REG_DWORD",
+                                  "/d", "16", "/f").returncode, 0)
         hklm_before = self.reg("query", r"HKLM\Software\Microsoft\Windows\CurrentVersion", "/s").stdout
 
         started = time.monotonic()
@@ -270,7 +284,7 @@ class TrayMonitorUnderWine(unittest.TestCase):
         icon = wait_for(self.tray_icon, 60)
         self.assertIsNotNone(icon, "no icon in the tray; trace:\n" + self.trace_text()[-3000:])
         print(f"icon docked {time.monotonic() - started:.1f} s after the start", file=sys.stderr)
-        self.assertTrue(self.wait_for_trace(r'szTip="Pelmora \(\d+ MB\)"'), self.trace_text()[-3000:])
+        self.assertTrue(self.wait_for_trace(f'szTip="Pelmora \\({FREE_MB} MB\\)"'), self.trace_text()[-3000:])
         plain = wait_for(lambda: (lambda p: p if len({c for row in p for c in row}) > 1 else None)(
             self.icon_pixels(icon)), 20)
         self.assertIsNotNone(plain, "the icon is not drawn")
@@ -291,8 +305,8 @@ class TrayMonitorUnderWine(unittest.TestCase):
         self.assertEqual(second.wait(60), 0)
         self.assertIsNone(pelmora.poll(), "the first copy ended")
 
-        # "Free up 64 MB", the fourth item taking the mouse: a block of 64 MB committed, written, released.
-        self.click_menu_item(icon, 3, "Free up 64 MB")
+        # "Free up 32 MB", the fifth item taking the mouse: a block of 64 MB committed, written, released.
+        self.click_menu_item(icon, 4, "Free up 32 MB")
         self.assertTrue(self.wait_for_trace(r"VirtualAlloc\(NULL, 67108864, 0x1000, 0x204\) = 0x[0-9a-f]+"),
                         self.trace_text()[-3000:])
         self.assertTrue(self.wait_for_trace(r"VirtualFree\(0x[0-9a-f]+, 0, 0x8000\) = 1"), self.trace_text()[-3000:])
