@@ -35,19 +35,30 @@ trayer=$!
 mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot -i >/dev/null 2>&1
-server=$(pgrep -n -u "$(id -u)" wineserver)
+# This prefix's server: the one working in the folder named after the prefix's device and inode.
+server_dir=$(printf '/tmp/.wine-%d/server-%x-%x' "$(id -u)" "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+server=
+for p in $(pgrep -u "$(id -u)" wineserver); do
+    [[ $(readlink "/proc/$p/cwd") == "$server_dir" ]] && server=$p
+done
+[[ -n $server ]] || { echo "no wineserver for $WINEPREFIX" >&2; exit 1; }
 
-# A Windows program under Wine is one Linux process named after its file.
-winpid() { pgrep -n -f "$1" ; }
+# A Windows program under Wine is one Linux process named after its file; ours is the one of this prefix.
+winpid() {
+    local p
+    for p in $(pgrep -f "$1"); do
+        tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
+    done | tail -1
+}
 
 # The icon: a shown window of Wine's explorer that trayer took in.
-docked() { xwininfo -root -tree | grep -A3 '"panel": ("panel" "trayer")' | grep -q '("explorer.exe"'; }
+docked() { xwininfo -root -tree | grep -A4 "\"panel\": (\"panel\" \"trayer\")" | grep -q "(\"explorer.exe\""; }
 
 start=$(date +%s%N)
-wine "$exe" >/dev/null 2>&1 &
+wine "$exe" >"$work/pelmora.log" 2>&1 &
 until docked; do
     sleep 0.05
-    (( $(date +%s%N) - start < 60000000000 )) || { echo "Pelmora.exe put no icon in the tray" >&2; exit 1; }
+    (( $(date +%s%N) - start < 60000000000 )) || { echo "Pelmora.exe put no icon in the tray" >&2; cat "$work/pelmora.log" >&2; xwininfo -root -tree >&2; exit 1; }
 done
 awk -v n=$(( $(date +%s%N) - start )) 'BEGIN { printf "Pelmora.exe: icon in the tray %.2f s after the start\n", n / 1e9 }'
 sleep 3
