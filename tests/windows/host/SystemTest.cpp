@@ -4,6 +4,7 @@
 
 #include "bridge/System.h"
 #include "common/CpuLoadSampler.h"
+#include "host/windows/Clipboard.h"
 #include "host/windows/PerformanceData.h"
 #include "host/windows/Power.h"
 #include "host/windows/ProcessList.h"
@@ -321,6 +322,11 @@ TEST(WindowsProcessTest, StartsWhatWindowsCanStartAndListsIt)
     std::ofstream(notAProgram) << "text";
     EXPECT_FALSE(starter.start(notAProgram, {}, dir.path()));
     EXPECT_FALSE(starter.start(dir.path() / "missing.exe", {}, dir.path()));
+    // Windows' own command interpreter starts, in the folder it is given, and is not waited for.
+    EXPECT_TRUE(starter.start("C:\\windows\\system32\\cmd.exe", {"/c", "echo started> out.txt"}, dir.path()));
+    for (int i = 0; i < 100 && !std::filesystem::exists(dir.path() / "out.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out.txt"));
 
     WindowsProcessList list;
     std::vector<DWORD> ids;
@@ -334,6 +340,13 @@ TEST(WindowsProcessTest, StartsWhatWindowsCanStartAndListsIt)
     EXPECT_EQ(record.exeFile, "windows_host_tests.exe");
     EXPECT_GE(record.threads, 1u);
     EXPECT_FALSE(list.describe(0xfffffff0u, record));
+}
+
+TEST(WindowsClipboardTest, TheDesktopsClipboardEmpties)
+{
+    WindowsClipboard clipboard;
+    EXPECT_TRUE(clipboard.clear());
+    EXPECT_TRUE(clipboard.clear());  // an empty one too
 }
 
 }  // namespace
