@@ -118,6 +118,14 @@ TEST_F(ProfileFilesTest, NamesRemovalsAndRefusals)
     EXPECT_EQ(profiles.names(file, ""), (std::vector<std::string>{"two"}));
     EXPECT_TRUE(profiles.removeSection(dir.path() / "none.ini", "one"));
 
+    // Lists longer than the first buffer come whole, however Windows cuts them.
+    std::vector<std::string> many;
+    for (int i = 0; i < 60; ++i) {
+        many.push_back("LongKeyName" + std::to_string(100 + i));
+        ASSERT_TRUE(profiles.writeString(file, "many", many.back(), std::string("v")));
+    }
+    EXPECT_EQ(profiles.names(file, "many"), many);
+
     // A file in a folder that is not there cannot be written.
     EXPECT_FALSE(profiles.writeString(dir.path() / "no" / "such" / "c.ini", "s", "k", std::string("v")));
 }
@@ -136,6 +144,8 @@ TEST(PrefixTest, MapsOnlyTheWindowsDirectory)
         {"c:/windows/system.ini", windows / "system.ini"},
         {"C:\\..\\..\\Windows\\a.ini", windows / "a.ini"},
         {"C:\\WINDOWS", windows},
+        {"C:\\.\\WINDOWS\\\\.\\a.ini", windows / "a.ini"},
+        {"C:\\", std::filesystem::path("C:\\")},
         {"C:\\Windows2\\a.ini", std::filesystem::path("C:\\Windows2\\a.ini")},
         {"D:\\x\\..\\y", std::filesystem::path("D:\\y")},
         {"Z:\\tmp\\trace.txt", std::filesystem::path("Z:\\tmp\\trace.txt")},
@@ -150,6 +160,16 @@ TEST(PrefixTest, MapsOnlyTheWindowsDirectory)
     EXPECT_EQ(prefix.toWindowsPath(windows / "SYSTEM.INI"), "C:\\WINDOWS\\SYSTEM.INI");
     EXPECT_EQ(prefix.toWindowsPath(windows), "C:\\WINDOWS");
     EXPECT_EQ(prefix.toWindowsPath("D:\\Pelmora\\Pelmora.exe"), "D:\\Pelmora\\Pelmora.exe");
+}
+
+TEST(PrefixTest, AFileInTheWayIsNamed)
+{
+    TempDir dir;
+    std::ofstream(dir.path() / "P") << "a file";
+    std::string error;
+    EXPECT_FALSE(Prefix(dir.path() / "P").ensure(error));
+    EXPECT_NE(error.find("cannot be made"), std::string::npos) << error;
+    EXPECT_NE(error.find((dir.path() / "P").string()), std::string::npos) << error;
 }
 
 TEST(PrefixTest, DefaultsToTheUsersLocalApplicationData)

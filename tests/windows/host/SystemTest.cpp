@@ -4,6 +4,7 @@
 
 #include "bridge/System.h"
 #include "common/CpuLoadSampler.h"
+#include "host/windows/Clipboard.h"
 #include "host/windows/PerformanceData.h"
 #include "host/windows/Power.h"
 #include "host/windows/ProcessList.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -211,6 +213,24 @@ TEST(WindowsPerformanceDataTest, TheBlockHasAProcessorObjectWhereWindowsHasNone)
     EXPECT_EQ(data.openKey("x"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(data.queryValue("x", "238", &type, block.data(), &size), ERROR_FILE_NOT_FOUND);
 
+    // Where Windows has no processor object (Wine), the block is built in the Linux host's layout: the
+    // date of now, "_Total" and one instance per processor.
+    const auto get16 = [&](std::size_t at) { return static_cast<unsigned>(block[at] | block[at + 1] << 8); };
+    const auto get32 = [&](std::size_t at) { return get16(at) | get16(at + 2) << 16; };
+    ASSERT_EQ(get32(28), 1u);  // NumObjectTypes
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_s(&utc, &now);
+    EXPECT_EQ(get16(36), static_cast<unsigned>(utc.tm_year + 1900));
+    EXPECT_EQ(get16(38), static_cast<unsigned>(utc.tm_mon + 1));
+    EXPECT_LE(get16(48), 59u);  // seconds
+    const std::size_t object = get32(24);
+    EXPECT_EQ(get32(object + 12), 238u);
+    if (get32(object + 40) == platform::bridge::processorCount() + 1) {
+        const std::size_t first = object + get32(object + 4);
+        EXPECT_EQ(get16(first + get32(first + 16)), static_cast<unsigned>('_'));
+    }
+
     // The walk over the objects finds the one asked for and nothing else, and stops at a damaged length.
     const BlockTime time;
     EXPECT_FALSE(WindowsPerformanceData::holdsObject(buildProcessorBlock("X", time, {{"_Total", 1}}, false), 238));
@@ -321,6 +341,11 @@ TEST(WindowsProcessTest, StartsWhatWindowsCanStartAndListsIt)
     std::ofstream(notAProgram) << "text";
     EXPECT_FALSE(starter.start(notAProgram, {}, dir.path()));
     EXPECT_FALSE(starter.start(dir.path() / "missing.exe", {}, dir.path()));
+    // Windows' own command interpreter starts, in the folder it is given, and is not waited for.
+    EXPECT_TRUE(starter.start("C:\\windows\\system32\\cmd.exe", {"/c", "echo started> out.txt"}, dir.path()));
+    for (int i = 0; i < 100 && !std::filesystem::exists(dir.path() / "out.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out.txt"));
 
     WindowsProcessList list;
     std::vector<DWORD> ids;
@@ -334,6 +359,13 @@ TEST(WindowsProcessTest, StartsWhatWindowsCanStartAndListsIt)
     EXPECT_EQ(record.exeFile, "windows_host_tests.exe");
     EXPECT_GE(record.threads, 1u);
     EXPECT_FALSE(list.describe(0xfffffff0u, record));
+}
+
+TEST(WindowsClipboardTest, TheDesktopsClipboardEmpties)
+{
+    WindowsClipboard clipboard;
+    EXPECT_TRUE(clipboard.clear());
+    EXPECT_TRUE(clipboard.clear());  // an empty one too
 }
 
 }  // namespace
