@@ -205,6 +205,7 @@ struct HostNotificationArea::Icon {
     // Its StatusNotifierItem panel went away: it is shown in a window of ours on the XEmbed tray (when
     // one is up), and Qt's icon is hidden.
     bool onOwnWindow = false;
+    bool listensToPanel = false;  // its panel's activations are turned into clicks
     std::unique_ptr<XembedIconWindow> own;
     unsigned order = 0;                // when it was shown, among the area's icons
     QString itemConnection;            // the bus connection of its StatusNotifierItem
@@ -436,32 +437,40 @@ void HostNotificationArea::show(Icon& shown)
     raw->tray->show();
     m_showing = nullptr;
 
-    if (raw->xembed) {
+    if (raw->xembed)
         raw->onXembed = true;
-    } else {
-        raw->itemConnection = newestItemConnection();
-        watchPanel();
-        // A StatusNotifierItem host reports activations only; the menu is ours to open, on the right
-        // click that a context request becomes, at the position the host passed where it passed one.
-        static const bool spying = [] {
-            qDBusAddSpyHook(noteHostPosition);
-            return true;
-        }();
-        (void)spying;
-        QObject::connect(raw->tray, &QSystemTrayIcon::activated, raw->tray,
-                         [raw](QSystemTrayIcon::ActivationReason reason) {
-                             TrayButton button;
-                             switch (reason) {
-                             case QSystemTrayIcon::Trigger: button = TrayButton::Left; break;
-                             case QSystemTrayIcon::MiddleClick: button = TrayButton::Middle; break;
-                             case QSystemTrayIcon::Context: button = TrayButton::Right; break;
-                             default: return;  // double-clicks are made from two activations
-                             }
-                             POINT at{0, 0};
-                             HostDisplay().cursorPos(at);
-                             report(*raw, raw->activations.activate(button, nowMs(), at.x, at.y));
-                         });
-    }
+    else
+        listenToPanel(*raw);
+}
+
+void HostNotificationArea::listenToPanel(Icon& icon)
+{
+    Icon* raw = &icon;
+    raw->itemConnection = newestItemConnection();
+    watchPanel();
+    if (raw->listensToPanel)
+        return;
+    raw->listensToPanel = true;
+    // A StatusNotifierItem host reports activations only; the menu is ours to open, on the right
+    // click that a context request becomes, at the position the host passed where it passed one.
+    static const bool spying = [] {
+        qDBusAddSpyHook(noteHostPosition);
+        return true;
+    }();
+    (void)spying;
+    QObject::connect(raw->tray, &QSystemTrayIcon::activated, raw->tray,
+                     [raw](QSystemTrayIcon::ActivationReason reason) {
+                         TrayButton button;
+                         switch (reason) {
+                         case QSystemTrayIcon::Trigger: button = TrayButton::Left; break;
+                         case QSystemTrayIcon::MiddleClick: button = TrayButton::Middle; break;
+                         case QSystemTrayIcon::Context: button = TrayButton::Right; break;
+                         default: return;  // double-clicks are made from two activations
+                         }
+                         POINT at{0, 0};
+                         HostDisplay().cursorPos(at);
+                         report(*raw, raw->activations.activate(button, nowMs(), at.x, at.y));
+                     });
 }
 
 void HostNotificationArea::adopt(Icon& icon, QWidget* window)
@@ -506,15 +515,74 @@ void HostNotificationArea::trayWindowShown(QWidget* window)
 // Qt settles once which kind of tray its icons go to. When the StatusNotifierItem panel it chose goes
 // away (the watcher's name leaves the bus: the panel ended or crashed), its icons would wait for that
 // panel for good, even with an XEmbed tray on the display: they are put on the XEmbed tray in windows
-// of ours instead, now or when a tray comes up, and again each time one comes up after that.
+// of ours instead, now or when a tray comes up, and again each time one comes up after that. A panel
+// that comes back (a watcher with a host registered) takes them back, as it would have at the start.
 void HostNotificationArea::watchPanel()
 {
     if (m_panelWatch)
         return;
     auto* watch = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                          QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForUnregistration);
+                                          QDBusConnection::sessionBus(),
+                                          QDBusServiceWatcher::WatchForUnregistration |
+                                              QDBusServiceWatcher::WatchForRegistration);
     m_panelWatch.reset(watch);
-    QObject::connect(watch, &QDBusServiceWatcher::serviceUnregistered, watch, [this] { panelGone(); });
+    // While a watcher is there but no panel has registered with it yet, it is asked again each second.
+    auto* ask = new QTimer(watch);
+    ask->setInterval(1000);
+    QObject::connect(ask, &QTimer::timeout, watch, [this] { askPanel(); });
+    QObject::connect(watch, &QDBusServiceWatcher::serviceUnregistered, watch, [this, ask] {
+        ask->stop();
+        panelGone();
+    });
+    QObject::connect(watch, &QDBusServiceWatcher::serviceRegistered, watch, [this, ask] {
+        if (!m_panelGone)
+            return;
+        ask->start();
+        askPanel();
+    });
+}
+
+// Asked without waiting: a watcher that never answers holds nothing.
+void HostNotificationArea::askPanel()
+{
+    if (!m_panelGone || m_askingPanel)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    m_askingPanel = true;
+    auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(statusNotifierHostQuestion(), 5000), m_panelWatch.get());
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, m_panelWatch.get(), [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        m_askingPanel = false;
+        if (m_panelGone && statusNotifierHostAnswer(call->reply()))
+            panelBack();
+    });
+}
+
+void HostNotificationArea::panelBack()
+{
+    for (QTimer* ask : m_panelWatch->findChildren<QTimer*>())
+        ask->stop();
+    m_panelGone = false;
+    std::vector<Icon*> icons;
+    for (auto& [key, icon] : m_icons)
+        if (icon->tray && icon->onOwnWindow)
+            icons.push_back(icon.get());
+    // Shown again in the order they were shown first, so that the panel lists them as before.
+    std::sort(icons.begin(), icons.end(), [](const Icon* a, const Icon* b) { return a->order < b->order; });
+    for (Icon* icon : icons) {
+        dockOwnWindow(*icon, 0);
+        icon->onOwnWindow = false;
+        // Drawn for every panel size again: the tray's size was the only one.
+        icon->side = 0;
+        if (icon->art)
+            icon->panelImages = panelIcon(icon->art, icon->image, 0);
+        icon->tray->setIcon(icon->panelImages);
+        icon->tray->setToolTip(icon->tip);
+        icon->tray->show();
+        listenToPanel(*icon);
+    }
 }
 
 void HostNotificationArea::panelGone()

@@ -71,8 +71,13 @@ private:
     void trayWindowShown(QWidget* window);
     void watchTrayWindows();
     // Puts the icons of a StatusNotifierItem panel that went away on the XEmbed tray, in windows of ours.
+    // The icon is on a StatusNotifierItem panel: its activations become clicks, and the panel is watched.
+    void listenToPanel(Icon& icon);
     void watchPanel();
     void panelGone();
+    // Takes the icons back to a StatusNotifierItem panel that has come back.
+    void askPanel();
+    void panelBack();
     // Docks each such icon in a new window of ours on the tray with manager window `tray` (none: 0).
     void dockOwnWindows(std::uint32_t tray);
     void dockOwnWindow(Icon& icon, std::uint32_t tray);
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<QObject> m_panelWatch;   // tells when the StatusNotifierItem panel goes away
     std::unique_ptr<XembedTrayWatch> m_trayWatch;  // tells of XEmbed trays once it has gone
     bool m_panelGone = false;
+    bool m_askingPanel = false;  // a question to a watcher that came back is out
     Icon* m_showing = nullptr;               // the icon being shown, whose window Qt is making
     unsigned m_shown = 0;                    // icons shown so far
     bool m_toldNoArea = false;

@@ -761,10 +761,9 @@ protected:
         if (std::system("command -v dbus-run-session >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "dbus-run-session is not installed";
         state = root / "watcher";
-        const fs::path watcherProgram = fs::path(std::getenv("PELMORA_BUILD_DIR")) / "tests" / "sni-watcher";
         session = desktop->start("/usr/bin/dbus-run-session",
                                  {"--", "/bin/sh", "-c", "echo $$ > \"$1.keeper\"; \"$0\" \"$1\"; exec sleep 600",
-                                  watcherProgram.string(), state.string()},
+                                  watcherProgram().string(), state.string()},
                                  root, {}, root / "watcher.log");
         ASSERT_TRUE(Desktop::waitFor([&] { return fs::exists(state.string() + ".address"); }, 20s))
             << readText(root / "watcher.log");
@@ -793,7 +792,25 @@ protected:
         return s.str();
     }
 
-    bool itemRegistered() const { return !readText(state.string() + ".items").empty(); }
+    static fs::path watcherProgram()
+    {
+        return fs::path(std::getenv("PELMORA_BUILD_DIR")) / "tests" / "sni-watcher";
+    }
+
+    bool itemRegistered(const fs::path& watcherState) const
+    {
+        return !readText(watcherState.string() + ".items").empty();
+    }
+
+    // The program started on the panel; the panel then killed, as when it crashes.
+    void startOnThePanelThatThenGoes()
+    {
+        startPelmora({{"DBUS_SESSION_BUS_ADDRESS", address}});
+        ASSERT_TRUE(Desktop::waitFor([&] { return itemRegistered(state); }, 30s)) << "the item never registered\n"
+                                                                                << pelmoraLog();
+        ASSERT_EQ(kill(watcher, SIGKILL), 0);
+        watcher = -1;
+    }
 };
 
 TEST_F(TrayAfterPanelEndToEnd, TheIconGoesToTheXembedTrayThatComesUp)
@@ -802,11 +819,9 @@ TEST_F(TrayAfterPanelEndToEnd, TheIconGoesToTheXembedTrayThatComesUp)
     if (available < 4096)
         GTEST_SKIP() << "the machine cannot spare 1 GB for a recovery";
     setUpRecoveries(available);
-    startPelmora({{"DBUS_SESSION_BUS_ADDRESS", address}});
-    ASSERT_TRUE(Desktop::waitFor([&] { return itemRegistered(); }, 30s)) << "the item never registered\n"
-                                                                         << pelmoraLog();
-    ASSERT_EQ(kill(watcher, SIGKILL), 0);
-    watcher = -1;
+    startOnThePanelThatThenGoes();
+    if (HasFatalFailure())
+        return;
 
     const auto started = std::chrono::steady_clock::now();
     desktop->startTrayHost(32);
@@ -839,6 +854,32 @@ TEST_F(TrayAfterPanelEndToEnd, TheIconGoesToTheXembedTrayThatComesUp)
     }
     std::printf("menus opened after the 5 restarts: %d\n", menus);
     expectBusyIconThenManager(*icon, available);
+}
+
+// A panel that comes back (a watcher with a host) takes the icon back from the tray, as it would have
+// at the start, and the tray gets it again when that panel goes too.
+TEST_F(TrayAfterPanelEndToEnd, APanelThatComesBackTakesTheIconBack)
+{
+    startOnThePanelThatThenGoes();
+    if (HasFatalFailure())
+        return;
+    desktop->startTrayHost(32);
+    QImage shot;
+    ASSERT_TRUE(waitForPaintedIcon(&shot)) << "the icon never came to the tray\n" << pelmoraLog();
+
+    const fs::path again = root / "watcher-again";
+    watcher = desktop->start(watcherProgram(), {"--host", again.string()}, root,
+                             {{"DBUS_SESSION_BUS_ADDRESS", address}}, root / "watcher-again.log");
+    EXPECT_TRUE(Desktop::waitFor(
+        [&] { return itemRegistered(again) && fs::exists(again.string() + ".icon-1.png"); }, 30s))
+        << "the panel that came back has no icon\n"
+        << pelmoraLog();
+    EXPECT_TRUE(Desktop::waitFor([&] { return !trayIcon(); }, 20s)) << "the icon stayed in the tray too";
+
+    ASSERT_EQ(kill(watcher, SIGKILL), 0);
+    desktop->wait(watcher, 10s);
+    watcher = -1;
+    EXPECT_TRUE(waitForPaintedIcon(&shot)) << "the icon did not come back to the tray\n" << pelmoraLog();
 }
 
 // Trays of other heights, and screens at scale 2: the icon in the tray is drawn for the size it is
