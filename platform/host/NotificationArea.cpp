@@ -223,8 +223,11 @@ HostNotificationArea::HostNotificationArea() = default;
 
 HostNotificationArea::~HostNotificationArea()
 {
-    if (!QCoreApplication::instance())
-        (void)m_waiting.release();  // left undeleted: stopping a timer needs the application's event loop
+    if (!QCoreApplication::instance()) {
+        // Left undeleted: stopping a timer, or a watch on the bus, needs the application's event loop.
+        (void)m_waiting.release();
+        (void)m_panelWatch.release();
+    }
     while (!m_icons.empty()) {
         auto node = m_icons.extract(m_icons.begin());
         drop(std::move(node.mapped()));
