@@ -530,17 +530,17 @@ void HostNotificationArea::watchPanel()
                                               QDBusServiceWatcher::WatchForRegistration);
     m_panelWatch.reset(watch);
     // While a watcher is there but no panel has registered with it yet, it is asked again each second.
-    auto* ask = new QTimer(watch);
-    ask->setInterval(1000);
-    QObject::connect(ask, &QTimer::timeout, watch, [this] { askPanel(); });
-    QObject::connect(watch, &QDBusServiceWatcher::serviceUnregistered, watch, [this, ask] {
-        ask->stop();
+    m_panelAsk = new QTimer(watch);
+    m_panelAsk->setInterval(1000);
+    QObject::connect(m_panelAsk, &QTimer::timeout, watch, [this] { askPanel(); });
+    QObject::connect(watch, &QDBusServiceWatcher::serviceUnregistered, watch, [this] {
+        m_panelAsk->stop();
         panelGone();
     });
-    QObject::connect(watch, &QDBusServiceWatcher::serviceRegistered, watch, [this, ask] {
+    QObject::connect(watch, &QDBusServiceWatcher::serviceRegistered, watch, [this] {
         if (!m_panelGone)
             return;
-        ask->start();
+        m_panelAsk->start();
         askPanel();
     });
 }
@@ -565,16 +565,9 @@ void HostNotificationArea::askPanel()
 
 void HostNotificationArea::panelBack()
 {
-    for (QTimer* ask : m_panelWatch->findChildren<QTimer*>())
-        ask->stop();
+    m_panelAsk->stop();
     m_panelGone = false;
-    std::vector<Icon*> icons;
-    for (auto& [key, icon] : m_icons)
-        if (icon->tray && icon->onOwnWindow)
-            icons.push_back(icon.get());
-    // Shown again in the order they were shown first, so that the panel lists them as before.
-    std::sort(icons.begin(), icons.end(), [](const Icon* a, const Icon* b) { return a->order < b->order; });
-    for (Icon* icon : icons) {
+    for (Icon* icon : ownWindowIcons()) {
         dockOwnWindow(*icon, 0);
         icon->onOwnWindow = false;
         // Drawn for every panel size again: the tray's size was the only one.
@@ -613,15 +606,20 @@ void HostNotificationArea::panelGone()
     dockOwnWindows(xembedTrayOnDisplay());
 }
 
-void HostNotificationArea::dockOwnWindows(std::uint32_t tray)
+// In the order they were shown first, the order a tray or a panel places them in.
+std::vector<HostNotificationArea::Icon*> HostNotificationArea::ownWindowIcons() const
 {
     std::vector<Icon*> icons;
-    for (auto& [key, icon] : m_icons)
+    for (const auto& [key, icon] : m_icons)
         if (icon->tray && icon->onOwnWindow)
             icons.push_back(icon.get());
-    // Docked in the order they were shown, as the tray places them.
     std::sort(icons.begin(), icons.end(), [](const Icon* a, const Icon* b) { return a->order < b->order; });
-    for (Icon* icon : icons)
+    return icons;
+}
+
+void HostNotificationArea::dockOwnWindows(std::uint32_t tray)
+{
+    for (Icon* icon : ownWindowIcons())
         dockOwnWindow(*icon, tray);
 }
 

@@ -80,6 +80,7 @@ private:
     void panelBack();
     // Docks each such icon in a new window of ours on the tray with manager window `tray` (none: 0).
     void dockOwnWindows(std::uint32_t tray);
+    std::vector<Icon*> ownWindowIcons() const;
     void dockOwnWindow(Icon& icon, std::uint32_t tray);
     void ownWindowReparented(std::uint32_t window, bool toRoot);
 
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<XembedTrayWatch> m_trayWatch;  // tells of XEmbed trays once it has gone
     bool m_panelGone = false;
     bool m_askingPanel = false;  // a question to a watcher that came back is out
+    QTimer* m_panelAsk = nullptr;  // asks it again (a child of the panel watch)
     Icon* m_showing = nullptr;               // the icon being shown, whose window Qt is making
     unsigned m_shown = 0;                    // icons shown so far
     bool m_toldNoArea = false;
