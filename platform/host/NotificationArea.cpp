@@ -4,7 +4,7 @@
 #include "host/Display.h"
 #include "host/StatusNotifierHost.h"
 #include "host/TrayMouse.h"
-#include "host/XembedTray.h"
+#include "host/XembedIcon.h"
 #include "win32/GdiObjects.h"
 #include "win32/Shell.h"
 #include "win32/Window.h"
@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -201,6 +202,11 @@ struct HostNotificationArea::Icon {
     QPointer<QSystemTrayIcon> tray;
     QPointer<QWidget> xembed;          // the icon's own window on an XEmbed tray
     bool onXembed = false;             // Qt shows it on an XEmbed tray (it had a window there)
+    // Its StatusNotifierItem panel went away: it is shown in a window of ours on the XEmbed tray (when
+    // one is up), and Qt's icon is hidden.
+    bool onOwnWindow = false;
+    bool listensToPanel = false;  // its panel's activations are turned into clicks
+    std::unique_ptr<XembedIconWindow> own;
     unsigned order = 0;                // when it was shown, among the area's icons
     QString itemConnection;            // the bus connection of its StatusNotifierItem
     TrayMouseTranslator activations;  // StatusNotifierItem activations into clicks
@@ -217,31 +223,16 @@ HostNotificationArea::HostNotificationArea() = default;
 
 HostNotificationArea::~HostNotificationArea()
 {
-    if (!QCoreApplication::instance())
-        (void)m_waiting.release();  // left undeleted: stopping a timer needs the application's event loop
+    if (!QCoreApplication::instance()) {
+        // Left undeleted: stopping a timer, or a watch on the bus, needs the application's event loop.
+        (void)m_waiting.release();
+        (void)m_panelWatch.release();
+    }
     while (!m_icons.empty()) {
         auto node = m_icons.extract(m_icons.begin());
         drop(std::move(node.mapped()));
     }
 }
-
-namespace {
-
-// An XEmbed tray is up on the program's X display.
-bool xembedTrayOnDisplay()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
-        return false;
-    // DISPLAY=":0.1" names screen 1; without a screen part it is screen 0.
-    int screen = 0;
-    const QByteArray display = qgetenv("DISPLAY");
-    if (const int dot = display.lastIndexOf('.'); dot > display.lastIndexOf(':'))
-        screen = display.mid(dot + 1).toInt();
-    return xembedTrayPresent(x11->connection(), screen);
-}
-
-}  // namespace
 
 bool HostNotificationArea::available()
 {
@@ -287,7 +278,7 @@ void HostNotificationArea::apply(Icon& icon, const NotifyIcon& data)
             icon.side = windowSide(icon.xembed);
             icon.panelImages = panelIcon(icon.art, image, icon.side);
             if (icon.tray) {
-                icon.tray->setIcon(icon.panelImages);
+                showImages(icon);
                 // On screen before the call returns, as the busy icon of a recovery must be.
                 if (icon.xembed) {
                     icon.xembed->repaint();
@@ -303,8 +294,11 @@ void HostNotificationArea::apply(Icon& icon, const NotifyIcon& data)
         if (tip != icon.tip) {
             const QString shown = icon.tip;
             icon.tip = tip;
-            if (icon.tray) {
+            if (icon.own)
+                icon.own->setToolTip(tip);
+            else if (icon.tray)
                 icon.tray->setToolTip(tip);
+            if (icon.tray) {
                 // A tip on screen shows the new text where it is, as the shell changes the tip of an
                 // icon under the pointer (Qt's XEmbed window only sets it for the next time; a
                 // StatusNotifierItem panel is told through the item's NewToolTip signal).
@@ -312,6 +306,16 @@ void HostNotificationArea::apply(Icon& icon, const NotifyIcon& data)
                     QToolTip::showText(QCursor::pos(), tip, icon.xembed);
             }
         }
+    }
+}
+
+void HostNotificationArea::showImages(Icon& icon)
+{
+    if (icon.onOwnWindow) {
+        if (icon.own)
+            icon.own->setImages(icon.panelImages);
+    } else if (icon.tray) {
+        icon.tray->setIcon(icon.panelImages);
     }
 }
 
@@ -339,7 +343,7 @@ bool HostNotificationArea::add(const NotifyIcon& data)
         it = m_icons.emplace(key, std::move(icon)).first;
     }
     Icon& icon = *it->second;
-    if (!available()) {
+    if (!(m_panelGone ? xembedTrayOnDisplay() != 0 : available())) {
         if (!m_toldNoArea) {
             m_toldNoArea = true;
             const QByteArray name =
@@ -396,7 +400,7 @@ void HostNotificationArea::showWaiting()
 
 void HostNotificationArea::showAllWaiting()
 {
-    if (!waiting() || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (!waiting() || (!m_panelGone && !QSystemTrayIcon::isSystemTrayAvailable()))
         return;
     m_waiting->stop();
     for (auto& [key, icon] : m_icons)
@@ -422,38 +426,54 @@ void HostNotificationArea::show(Icon& shown)
     if (!raw->tip.isEmpty())
         raw->tray->setToolTip(raw->tip);
 
-    // On an XEmbed tray, showing the icon makes its window, which the window watch hands to this icon.
     raw->order = ++m_shown;
+    if (m_panelGone) {
+        // Qt would still take it to the panel that went: it goes to the XEmbed tray in a window of ours.
+        raw->onOwnWindow = true;
+        dockOwnWindow(*raw, xembedTrayOnDisplay());
+        return;
+    }
+
+    // On an XEmbed tray, showing the icon makes its window, which the window watch hands to this icon.
     watchTrayWindows();
     m_showing = raw;
     raw->tray->show();
     m_showing = nullptr;
 
-    if (raw->xembed) {
+    if (raw->xembed)
         raw->onXembed = true;
-    } else {
-        raw->itemConnection = newestItemConnection();
-        // A StatusNotifierItem host reports activations only; the menu is ours to open, on the right
-        // click that a context request becomes, at the position the host passed where it passed one.
-        static const bool spying = [] {
-            qDBusAddSpyHook(noteHostPosition);
-            return true;
-        }();
-        (void)spying;
-        QObject::connect(raw->tray, &QSystemTrayIcon::activated, raw->tray,
-                         [raw](QSystemTrayIcon::ActivationReason reason) {
-                             TrayButton button;
-                             switch (reason) {
-                             case QSystemTrayIcon::Trigger: button = TrayButton::Left; break;
-                             case QSystemTrayIcon::MiddleClick: button = TrayButton::Middle; break;
-                             case QSystemTrayIcon::Context: button = TrayButton::Right; break;
-                             default: return;  // double-clicks are made from two activations
-                             }
-                             POINT at{0, 0};
-                             HostDisplay().cursorPos(at);
-                             report(*raw, raw->activations.activate(button, nowMs(), at.x, at.y));
-                         });
-    }
+    else
+        listenToPanel(*raw);
+}
+
+void HostNotificationArea::listenToPanel(Icon& icon)
+{
+    Icon* raw = &icon;
+    raw->itemConnection = newestItemConnection();
+    watchPanel();
+    if (raw->listensToPanel)
+        return;
+    raw->listensToPanel = true;
+    // A StatusNotifierItem host reports activations only; the menu is ours to open, on the right
+    // click that a context request becomes, at the position the host passed where it passed one.
+    static const bool spying = [] {
+        qDBusAddSpyHook(noteHostPosition);
+        return true;
+    }();
+    (void)spying;
+    QObject::connect(raw->tray, &QSystemTrayIcon::activated, raw->tray,
+                     [raw](QSystemTrayIcon::ActivationReason reason) {
+                         TrayButton button;
+                         switch (reason) {
+                         case QSystemTrayIcon::Trigger: button = TrayButton::Left; break;
+                         case QSystemTrayIcon::MiddleClick: button = TrayButton::Middle; break;
+                         case QSystemTrayIcon::Context: button = TrayButton::Right; break;
+                         default: return;  // double-clicks are made from two activations
+                         }
+                         POINT at{0, 0};
+                         HostDisplay().cursorPos(at);
+                         report(*raw, raw->activations.activate(button, nowMs(), at.x, at.y));
+                     });
 }
 
 void HostNotificationArea::adopt(Icon& icon, QWidget* window)
@@ -468,7 +488,7 @@ void HostNotificationArea::adopt(Icon& icon, QWidget* window)
             return;
         raw->side = side;
         raw->panelImages = panelIcon(raw->art, raw->image, side);
-        raw->tray->setIcon(raw->panelImages);
+        showImages(*raw);
     });
     window->installEventFilter(raw->resizeWatch.get());
     raw->resizeWatch->eventFilter(window, std::make_unique<QEvent>(QEvent::Resize).get());
@@ -493,6 +513,145 @@ void HostNotificationArea::trayWindowShown(QWidget* window)
     }
     if (owner)
         adopt(*owner, window);
+}
+
+// Qt settles once which kind of tray its icons go to. When the StatusNotifierItem panel it chose goes
+// away (the watcher's name leaves the bus: the panel ended or crashed), its icons would wait for that
+// panel for good, even with an XEmbed tray on the display: they are put on the XEmbed tray in windows
+// of ours instead, now or when a tray comes up, and again each time one comes up after that. A panel
+// that comes back (a watcher with a host registered) takes them back, as it would have at the start.
+void HostNotificationArea::watchPanel()
+{
+    if (m_panelWatch)
+        return;
+    auto* watch = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                          QDBusConnection::sessionBus(),
+                                          QDBusServiceWatcher::WatchForUnregistration |
+                                              QDBusServiceWatcher::WatchForRegistration);
+    m_panelWatch.reset(watch);
+    // While a watcher is there but no panel has registered with it yet, it is asked again each second.
+    m_panelAsk = new QTimer(watch);
+    m_panelAsk->setInterval(1000);
+    QObject::connect(m_panelAsk, &QTimer::timeout, watch, [this] { askPanel(); });
+    QObject::connect(watch, &QDBusServiceWatcher::serviceUnregistered, watch, [this] {
+        m_panelAsk->stop();
+        panelGone();
+    });
+    QObject::connect(watch, &QDBusServiceWatcher::serviceRegistered, watch, [this] {
+        if (!m_panelGone)
+            return;
+        m_panelAsk->start();
+        askPanel();
+    });
+}
+
+// Asked without waiting: a watcher that never answers holds nothing.
+void HostNotificationArea::askPanel()
+{
+    if (!m_panelGone || m_askingPanel)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    m_askingPanel = true;
+    auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(statusNotifierHostQuestion(), 5000), m_panelWatch.get());
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, m_panelWatch.get(), [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        m_askingPanel = false;
+        if (m_panelGone && statusNotifierHostAnswer(call->reply()))
+            panelBack();
+    });
+}
+
+void HostNotificationArea::panelBack()
+{
+    m_panelAsk->stop();
+    m_panelGone = false;
+    for (Icon* icon : ownWindowIcons()) {
+        dockOwnWindow(*icon, 0);
+        icon->onOwnWindow = false;
+        // Drawn for every panel size again: the tray's size was the only one.
+        icon->side = 0;
+        if (icon->art)
+            icon->panelImages = panelIcon(icon->art, icon->image, 0);
+        icon->tray->setIcon(icon->panelImages);
+        icon->tray->setToolTip(icon->tip);
+        icon->tray->show();
+        listenToPanel(*icon);
+    }
+}
+
+void HostNotificationArea::panelGone()
+{
+    if (m_panelGone)
+        return;
+    m_panelGone = true;
+    QObject* context = m_panelWatch.get();
+    // Called back from the display's event handling: the windows are made and unmade after it.
+    m_trayWatch = std::make_unique<XembedTrayWatch>(
+        [this, context](std::uint32_t tray) {
+            QMetaObject::invokeMethod(context, [this, tray] { dockOwnWindows(tray); }, Qt::QueuedConnection);
+        },
+        [this, context](std::uint32_t window, bool toRoot) {
+            QMetaObject::invokeMethod(
+                context, [this, window, toRoot] { ownWindowReparented(window, toRoot); }, Qt::QueuedConnection);
+        });
+    for (auto& [key, icon] : m_icons) {
+        if (!icon->tray || icon->onXembed || icon->onOwnWindow)
+            continue;
+        icon->onOwnWindow = true;
+        icon->itemConnection.clear();
+        icon->tray->hide();
+    }
+    dockOwnWindows(xembedTrayOnDisplay());
+}
+
+// In the order they were shown first, the order a tray or a panel places them in.
+std::vector<HostNotificationArea::Icon*> HostNotificationArea::ownWindowIcons() const
+{
+    std::vector<Icon*> icons;
+    for (const auto& [key, icon] : m_icons)
+        if (icon->tray && icon->onOwnWindow)
+            icons.push_back(icon.get());
+    std::sort(icons.begin(), icons.end(), [](const Icon* a, const Icon* b) { return a->order < b->order; });
+    return icons;
+}
+
+void HostNotificationArea::dockOwnWindows(std::uint32_t tray)
+{
+    for (Icon* icon : ownWindowIcons())
+        dockOwnWindow(*icon, tray);
+}
+
+// A window docks once: a tray that comes up gets a new one, as an XEmbed client that outlived its tray
+// is embedded afresh.
+void HostNotificationArea::dockOwnWindow(Icon& icon, std::uint32_t tray)
+{
+    if (icon.own) {
+        if (m_filter)
+            m_filter->unwatch(icon.own.get());
+        icon.resizeWatch.reset();
+        icon.own.reset();
+    }
+    if (!tray)
+        return;  // docked when a tray comes up
+    icon.own = std::make_unique<XembedIconWindow>();
+    if (!icon.tip.isEmpty())
+        icon.own->setToolTip(icon.tip);
+    adopt(icon, icon.own.get());
+    icon.own->setImages(icon.panelImages);
+    icon.own->dock(tray);
+    flushDisplay();
+}
+
+// A window of ours is shown once the tray has taken it in. An ending tray hands its windows back to the
+// root window, where they would stand in a corner of the screen until the next tray takes them: ours
+// are hidden there.
+void HostNotificationArea::ownWindowReparented(std::uint32_t window, bool toRoot)
+{
+    for (auto& [key, icon] : m_icons)
+        if (icon->own && static_cast<std::uint32_t>(icon->own->winId()) == window)
+            icon->own->setVisible(!toRoot);
 }
 
 void HostNotificationArea::watchTrayWindows()
@@ -547,6 +706,9 @@ void HostNotificationArea::drop(std::unique_ptr<Icon> icon)
 {
     if (m_filter && icon->xembed)
         m_filter->unwatch(icon->xembed);
+    // Without the Qt application its windows went with it.
+    if (!QCoreApplication::instance())
+        (void)icon->own.release();
     // Without the Qt application (a program ending) the icon went with it; nothing is left to free.
     if (QCoreApplication::instance() && icon->tray) {
         icon->tray->hide();

@@ -16,6 +16,7 @@
 
 #include "services/NotificationArea.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
@@ -28,6 +29,7 @@ class QWidget;
 namespace platform::host {
 
 class TrayMouseFilter;
+class XembedTrayWatch;
 
 class HostNotificationArea : public NotificationArea {
 public:
@@ -62,15 +64,35 @@ private:
     // Posts the mouse messages to the icon's window as its callback message.
     static void report(const Icon& icon, const std::vector<UINT>& mouseMessages);
     void drop(std::unique_ptr<Icon> icon);
-    // Makes `window` (Qt's XEmbed window for the icon) the icon's own: its mouse, its size.
+    // Gives the icon's images to what shows it: Qt's icon, or the window of ours on an XEmbed tray.
+    static void showImages(Icon& icon);
+    // Makes `window` (Qt's XEmbed window for the icon, or ours) the icon's own: its mouse, its size.
     void adopt(Icon& icon, QWidget* window);
     void trayWindowShown(QWidget* window);
     void watchTrayWindows();
+    // Puts the icons of a StatusNotifierItem panel that went away on the XEmbed tray, in windows of ours.
+    // The icon is on a StatusNotifierItem panel: its activations become clicks, and the panel is watched.
+    void listenToPanel(Icon& icon);
+    void watchPanel();
+    void panelGone();
+    // Takes the icons back to a StatusNotifierItem panel that has come back.
+    void askPanel();
+    void panelBack();
+    // Docks each such icon in a new window of ours on the tray with manager window `tray` (none: 0).
+    void dockOwnWindows(std::uint32_t tray);
+    std::vector<Icon*> ownWindowIcons() const;
+    void dockOwnWindow(Icon& icon, std::uint32_t tray);
+    void ownWindowReparented(std::uint32_t window, bool toRoot);
 
     std::map<Key, std::unique_ptr<Icon>> m_icons;
     std::unique_ptr<TrayMouseFilter> m_filter;
     std::unique_ptr<QTimer> m_waiting;
     std::unique_ptr<QObject> m_windowWatch;  // hands Qt's XEmbed windows to their icons
+    std::unique_ptr<QObject> m_panelWatch;   // tells when the StatusNotifierItem panel goes away
+    std::unique_ptr<XembedTrayWatch> m_trayWatch;  // tells of XEmbed trays once it has gone
+    bool m_panelGone = false;
+    bool m_askingPanel = false;  // a question to a watcher that came back is out
+    QTimer* m_panelAsk = nullptr;  // asks it again (a child of the panel watch)
     Icon* m_showing = nullptr;               // the icon being shown, whose window Qt is making
     unsigned m_shown = 0;                    // icons shown so far
     bool m_toldNoArea = false;

@@ -149,7 +149,10 @@ protected:
         std::ofstream(session / "waybar.json")
             << R"({"layer": "top", "position": "bottom", "height": 28, "modules-right": ["tray"],)"
             << R"( "tray": {"icon-size": 16, "spacing": 6}})";
-        std::ofstream(session / "waybar.css") << "window#waybar { background: #2b303b; }\n";
+        // Room to the tray's right, so that its last icon stands clear of the screen's edge (and wholly in
+        // the pictures of the bar).
+        std::ofstream(session / "waybar.css") << "window#waybar { background: #2b303b; }\n"
+                                              << "#tray { padding: 0 8px; }\n";
     }
 
     std::string barCommand() const

@@ -299,6 +299,98 @@ protected:
         return count;
     }
 
+    // The tip: a small mapped top-level window of the program (the icon's own is inside the tray).
+    std::optional<XWindow> shownTip() const
+    {
+        const auto visible = desktop->visibleWindowsByClass("^Pelmora$");
+        for (const XWindow& w : desktop->windowTree())
+            if (w.wmClass == "Pelmora" && w.depth == 1 && w.height < 100 &&
+                std::find(visible.begin(), visible.end(), w.id) != visible.end())
+                return w;
+        return std::nullopt;
+    }
+
+    // Recoveries of 1 GB while memory runs low, on a machine that can spare them; the level icon.
+    void setUpRecoveries(unsigned long available)
+    {
+        writeMeminfo(24576, 8192, available);
+        for (const auto& [value, data] : std::map<std::string, std::string>{{"RAMIcon", "1"},
+                                                                              {"Target Fre RAM", "1024"},
+                                                                              {"Minimum Free RAM", "1024"},
+                                                                              {"Disable_CPU_detect", "1"}})
+            ASSERT_EQ(reg({"add", "HKCU\\Software\\Pelmora", "/v", value, "/t", "REG_DWORD", "/d", data, "/f"}), 0);
+    }
+
+    // The level icon drawn for its window's size: its own few colours, none blended by scaling.
+    void expectCrispLevelIcon(const XWindow& icon)
+    {
+        std::set<QRgb> colours;
+        EXPECT_TRUE(Desktop::waitFor(
+            [&] {
+                const QImage shot = screen("crisp");
+                colours.clear();
+                const QRgb background = shot.pixel(icon.x, icon.y) | 0xFF000000u;
+                for (int y = icon.y; y < icon.y + icon.height; ++y)
+                    for (int x = icon.x; x < icon.x + icon.width; ++x)
+                        if (const QRgb p = shot.pixel(x, y) | 0xFF000000u; p != background)
+                            colours.insert(p);
+                return colours.count(qRgb(0, 255, 0)) && colours.size() <= 4;
+            },
+            20s))
+            << colours.size() << " colours in the icon";
+    }
+
+    // A right click on the icon opens the menu; Escape closes it. Whether it opened.
+    bool menuOpensOnARightClick(const XWindow& icon)
+    {
+        desktop->click(3, icon.x + icon.width / 2, icon.y + icon.height / 2);
+        const bool opened = Desktop::waitFor([&] { return openMenu().has_value(); }, 20s);
+        EXPECT_TRUE(opened) << "the menu did not open";
+        desktop->keys({"Escape"});
+        EXPECT_TRUE(Desktop::waitFor([&] { return !openMenu(); }, 20s)) << "the menu stayed open";
+        return opened;
+    }
+
+    // Ends the tray and starts it again at `height`: the icon back in it, drawn for its size, the menu on
+    // a right click. The icon, or none when it did not come back.
+    std::optional<XWindow> restartTray(int height, bool* menuOpened)
+    {
+        desktop->stopTrayHost();
+        EXPECT_TRUE(Desktop::waitFor([&] { return !trayIcon(); }, 20s)) << "the icon outlived its tray";
+        desktop->startTrayHost(height);
+        QImage shot;
+        const auto icon = waitForPaintedIcon(&shot);
+        if (!icon)
+            return icon;
+        EXPECT_LE(icon->height, height);
+        expectCrispLevelIcon(*icon);
+        *menuOpened = menuOpensOnARightClick(*icon);
+        return icon;
+    }
+
+    // The busy icon (the yellow bar) on screen during recoveries of 1 GB, then the Manager on a double
+    // click of the idle icon.
+    void expectBusyIconThenManager(const XWindow& icon, unsigned long available)
+    {
+        writeMeminfo(24576, 512, available);
+        bool recovered = false;
+        const int before = traceCount("VirtualFree(");
+        const auto [busyShots, allShots] = shotsShowing(
+            icon, qRgb(255, 255, 0), [&] { return traceCount("VirtualFree(") >= before + 3; }, 80s, &recovered);
+        writeMeminfo(24576, 8192, available);
+        ASSERT_TRUE(recovered) << traceText();
+        std::printf("busy icon in %d of %d screenshots\n", busyShots, allShots);
+        EXPECT_GE(busyShots, 1) << "no yellow bar in " << allShots << " screenshots";
+
+        ASSERT_TRUE(Desktop::waitFor([&] { return pixelsOf(screen("idle"), icon, qRgb(0, 255, 0)) >= 10; }, 20s));
+        desktop->click(1, icon.x + icon.width / 2, icon.y + icon.height / 2, 2);
+        std::optional<XWindow> window;
+        ASSERT_TRUE(Desktop::waitFor([&] { return (window = windowNamed("Pelmora Manager")).has_value(); }, 30s))
+            << "no Manager window; trace:\n"
+            << traceText();
+        manager = desktop->windowPid(window->id);
+    }
+
     // The machine's own available memory in megabytes.
     static unsigned long availableMb()
     {
@@ -429,15 +521,6 @@ TEST_F(TrayEndToEnd, AShownTipTakesTheNewHintInPlace)
     ASSERT_TRUE(icon) << traceText();
     ASSERT_TRUE(waitForTrace("szTip=\"Pelmora (512 MB)\""));
 
-    // The tip: a small mapped top-level window of the program (the icon's own is inside the tray).
-    const auto shownTip = [&]() -> std::optional<XWindow> {
-        const auto visible = desktop->visibleWindowsByClass("^Pelmora$");
-        for (const XWindow& w : desktop->windowTree())
-            if (w.wmClass == "Pelmora" && w.depth == 1 && w.height < 100 &&
-                std::find(visible.begin(), visible.end(), w.id) != visible.end())
-                return w;
-        return std::nullopt;
-    };
     std::optional<XWindow> tip;
     ASSERT_TRUE(Desktop::waitFor(
         [&] {
@@ -619,12 +702,7 @@ TEST_F(TrayEndToEnd, AfterTheTrayRestartsTheIconWorksAsBefore)
     const unsigned long available = availableMb();
     if (available < 4096)
         GTEST_SKIP() << "the machine cannot spare 1 GB for a recovery";
-    writeMeminfo(24576, 8192, available);
-    for (const auto& [value, data] : std::map<std::string, std::string>{{"RAMIcon", "1"},
-                                                                          {"Target Fre RAM", "1024"},
-                                                                          {"Minimum Free RAM", "1024"},
-                                                                          {"Disable_CPU_detect", "1"}})
-        ASSERT_EQ(reg({"add", "HKCU\\Software\\Pelmora", "/v", value, "/t", "REG_DWORD", "/d", data, "/f"}), 0);
+    setUpRecoveries(available);
     startPelmora();
     QImage shot;
     ASSERT_TRUE(waitForPaintedIcon(&shot)) << traceText();
@@ -632,56 +710,11 @@ TEST_F(TrayEndToEnd, AfterTheTrayRestartsTheIconWorksAsBefore)
     std::optional<XWindow> icon;
     for (const int height : {22, 32, 24}) {
         SCOPED_TRACE("tray restarted at " + std::to_string(height) + " px");
-        desktop->stopTrayHost();
-        ASSERT_TRUE(Desktop::waitFor([&] { return !trayIcon(); }, 20s));
-        desktop->startTrayHost(height);
-        icon = waitForPaintedIcon(&shot);
+        bool menuOpened = false;
+        icon = restartTray(height, &menuOpened);
         ASSERT_TRUE(icon) << "no icon after the tray came back\n" << pelmoraLog();
-        EXPECT_LE(icon->height, height);
-
-        // The level icon drawn for its window's size: its own few colours, none blended by scaling.
-        std::set<QRgb> colours;
-        ASSERT_TRUE(Desktop::waitFor(
-            [&] {
-                shot = screen("restarted");
-                colours.clear();
-                const QRgb background = shot.pixel(icon->x, icon->y) | 0xFF000000u;
-                for (int y = icon->y; y < icon->y + icon->height; ++y)
-                    for (int x = icon->x; x < icon->x + icon->width; ++x)
-                        if (const QRgb p = shot.pixel(x, y) | 0xFF000000u; p != background)
-                            colours.insert(p);
-                return colours.count(qRgb(0, 255, 0)) && colours.size() <= 4;
-            },
-            20s))
-            << colours.size() << " colours in the icon";
-
-        // A right click opens the menu; Escape closes it.
-        const int cx = icon->x + icon->width / 2, cy = icon->y + icon->height / 2;
-        desktop->click(3, cx, cy);
-        ASSERT_TRUE(Desktop::waitFor([&] { return openMenu().has_value(); }, 20s)) << "the menu did not open";
-        desktop->keys({"Escape"});
-        ASSERT_TRUE(Desktop::waitFor([&] { return !openMenu(); }, 20s)) << "the menu stayed open";
     }
-
-    // The busy icon (the yellow bar) is on screen during recoveries of 1 GB.
-    writeMeminfo(24576, 512, available);
-    bool recovered = false;
-    const int before = traceCount("VirtualFree(");
-    const auto [busyShots, allShots] = shotsShowing(
-        *icon, qRgb(255, 255, 0), [&] { return traceCount("VirtualFree(") >= before + 3; }, 80s, &recovered);
-    writeMeminfo(24576, 8192, available);
-    ASSERT_TRUE(recovered) << traceText();
-    std::printf("after the restarts, busy icon in %d of %d screenshots\n", busyShots, allShots);
-    EXPECT_GE(busyShots, 1) << "no yellow bar in " << allShots << " screenshots";
-
-    // A double click opens the Manager.
-    ASSERT_TRUE(Desktop::waitFor([&] { return pixelsOf(screen("idle"), *icon, qRgb(0, 255, 0)) >= 10; }, 20s));
-    desktop->click(1, icon->x + icon->width / 2, icon->y + icon->height / 2, 2);
-    std::optional<XWindow> window;
-    ASSERT_TRUE(Desktop::waitFor([&] { return (window = windowNamed("Pelmora Manager")).has_value(); }, 30s))
-        << "no Manager window; trace:\n"
-        << traceText();
-    manager = desktop->windowPid(window->id);
+    expectBusyIconThenManager(*icon, available);
 }
 
 // A desktop whose notification area comes after the program: the icon is shown when the tray appears,
@@ -706,6 +739,147 @@ TEST_F(TrayLateEndToEnd, TheIconIsShownWhenATrayAppearsAfterTheStart)
     const std::string told = "there is no notification area";
     ASSERT_NE(log.find(told), std::string::npos) << log;
     EXPECT_EQ(log.find(told, log.find(told) + 1), std::string::npos) << log;
+}
+
+// A StatusNotifierItem panel that goes away (its watcher killed, as when the panel crashes) from a display
+// where an XEmbed tray comes up after it: the icon goes to the tray and works there as on a tray from
+// the start, and comes back after each restart of the tray. The panel is our watcher on a private bus
+// (dbus-run-session, never the machine's own bus), run by a shell that keeps the bus after it.
+class TrayAfterPanelEndToEnd : public TrayEndToEnd {
+protected:
+    pid_t session = -1, keeper = -1, watcher = -1;
+    fs::path state;
+    std::string address;
+
+    int trayHeightAtStart() const override { return 0; }
+
+    void SetUp() override
+    {
+        TrayEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (std::system("command -v dbus-run-session >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "dbus-run-session is not installed";
+        state = root / "watcher";
+        session = desktop->start("/usr/bin/dbus-run-session",
+                                 {"--", "/bin/sh", "-c", "echo $$ > \"$1.keeper\"; \"$0\" \"$1\"; exec sleep 600",
+                                  watcherProgram().string(), state.string()},
+                                 root, {}, root / "watcher.log");
+        ASSERT_TRUE(Desktop::waitFor([&] { return fs::exists(state.string() + ".address"); }, 20s))
+            << readText(root / "watcher.log");
+        std::ifstream(state.string() + ".address") >> address >> watcher;
+        std::ifstream(state.string() + ".keeper") >> keeper;
+        ASSERT_FALSE(address.empty());
+    }
+
+    void TearDown() override
+    {
+        if (watcher > 0)
+            kill(watcher, SIGTERM);
+        // The shell's end ends the session, which takes the bus down with it.
+        if (keeper > 0)
+            kill(keeper, SIGTERM);
+        if (session > 0)
+            desktop->wait(session, 10s);
+        TrayEndToEnd::TearDown();
+    }
+
+    static std::string readText(const fs::path& file)
+    {
+        std::ifstream in(file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static fs::path watcherProgram()
+    {
+        return fs::path(std::getenv("PELMORA_BUILD_DIR")) / "tests" / "sni-watcher";
+    }
+
+    bool itemRegistered(const fs::path& watcherState) const
+    {
+        return !readText(watcherState.string() + ".items").empty();
+    }
+
+    // The program started on the panel; the panel then killed, as when it crashes.
+    void startOnThePanelThatThenGoes()
+    {
+        startPelmora({{"DBUS_SESSION_BUS_ADDRESS", address}});
+        ASSERT_TRUE(Desktop::waitFor([&] { return itemRegistered(state); }, 30s)) << "the item never registered\n"
+                                                                                << pelmoraLog();
+        ASSERT_EQ(kill(watcher, SIGKILL), 0);
+        watcher = -1;
+    }
+};
+
+TEST_F(TrayAfterPanelEndToEnd, TheIconGoesToTheXembedTrayThatComesUp)
+{
+    const unsigned long available = availableMb();
+    if (available < 4096)
+        GTEST_SKIP() << "the machine cannot spare 1 GB for a recovery";
+    setUpRecoveries(available);
+    startOnThePanelThatThenGoes();
+    if (HasFatalFailure())
+        return;
+
+    const auto started = std::chrono::steady_clock::now();
+    desktop->startTrayHost(32);
+    QImage shot;
+    auto icon = waitForPaintedIcon(&shot);
+    ASSERT_TRUE(icon) << "the icon never came to the tray\n" << pelmoraLog();
+    std::printf("docked %lld ms after the tray's start\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count()));
+    EXPECT_LE(icon->height, 32);
+    expectCrispLevelIcon(*icon);
+    // The pointer resting on the icon shows the tip.
+    EXPECT_TRUE(Desktop::waitFor(
+        [&] {
+            desktop->moveMouse(icon->x + icon->width / 2, icon->y + icon->height / 2);
+            return shownTip().has_value();
+        },
+        20s))
+        << "no tip over the icon";
+    menuOpensOnARightClick(*icon);
+
+    int menus = 0;
+    for (const int height : {22, 32, 24, 32, 22}) {
+        SCOPED_TRACE("tray restarted at " + std::to_string(height) + " px");
+        bool menuOpened = false;
+        icon = restartTray(height, &menuOpened);
+        ASSERT_TRUE(icon) << "no icon after the tray came back\n" << pelmoraLog();
+        menus += menuOpened;
+    }
+    std::printf("menus opened after the 5 restarts: %d\n", menus);
+    expectBusyIconThenManager(*icon, available);
+}
+
+// A panel that comes back (a watcher with a host) takes the icon back from the tray, as it would have
+// at the start, and the tray gets it again when that panel goes too.
+TEST_F(TrayAfterPanelEndToEnd, APanelThatComesBackTakesTheIconBack)
+{
+    startOnThePanelThatThenGoes();
+    if (HasFatalFailure())
+        return;
+    desktop->startTrayHost(32);
+    QImage shot;
+    ASSERT_TRUE(waitForPaintedIcon(&shot)) << "the icon never came to the tray\n" << pelmoraLog();
+
+    const fs::path again = root / "watcher-again";
+    watcher = desktop->start(watcherProgram(), {"--host", again.string()}, root,
+                             {{"DBUS_SESSION_BUS_ADDRESS", address}}, root / "watcher-again.log");
+    EXPECT_TRUE(Desktop::waitFor(
+        [&] { return itemRegistered(again) && fs::exists(again.string() + ".icon-1.png"); }, 30s))
+        << "the panel that came back has no icon\n"
+        << pelmoraLog();
+    EXPECT_TRUE(Desktop::waitFor([&] { return !trayIcon(); }, 20s)) << "the icon stayed in the tray too";
+
+    ASSERT_EQ(kill(watcher, SIGKILL), 0);
+    desktop->wait(watcher, 10s);
+    watcher = -1;
+    EXPECT_TRUE(waitForPaintedIcon(&shot)) << "the icon did not come back to the tray\n" << pelmoraLog();
 }
 
 // Trays of other heights, and screens at scale 2: the icon in the tray is drawn for the size it is
