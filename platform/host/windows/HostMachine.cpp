@@ -22,7 +22,7 @@ namespace platform::host {
 struct HostMachine::Services {
     WindowsRegistry registry;
     WindowsProfileFiles profiles;
-    WindowsMemoryInfo memory;
+    WindowsMemoryInfo memory{WindowsMemoryInfo::fixedFigures()};
     WindowsClock clock;
     WindowsVersion version;
     WindowsDialogs dialogs;

@@ -101,10 +101,12 @@ LONG WindowsPerformanceData::queryValue(std::string_view keyPath, std::string_vi
     if (data && !cbData)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard guard(m_lock);
-    if (bridge::queryPerformanceData(std::string(name), m_real) == ERROR_SUCCESS) {
+    if (!m_realLacksProcessor && bridge::queryPerformanceData(std::string(name), m_real) == ERROR_SUCCESS) {
         std::vector<BYTE> real(m_real.begin(), m_real.end());
         if (holdsObject(real, kProcessorObject))
             return copyBlock(real, type, data, cbData);
+        // Only a block that was asked for the object and came without it says Windows has none.
+        m_realLacksProcessor = wantsProcessorObject(name);
     }
     const std::vector<BYTE> built = builtBlock(wantsProcessorObject(name));
     if (built.empty())

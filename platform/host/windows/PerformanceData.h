@@ -2,7 +2,8 @@
 // (Wine gives a block without objects), one is built from GetSystemTimes in the layout the Linux host
 // builds: the first instance, "_Total", carries the machine's idle time divided by the number of
 // processors; Windows gives no figure per processor here, so each processor's instance carries that
-// same share.
+// same share. Once Windows has answered without the object, it is not asked again: Wine's answer costs
+// tens of milliseconds, and the processor gate asks every second.
 #pragma once
 
 #include "services/Registry.h"
@@ -30,6 +31,7 @@ public:
 private:
     // The real block of the last query, kept to save its allocation.
     std::vector<unsigned char> m_real;
+    bool m_realLacksProcessor = false;
     std::mutex m_lock;
 };
 

@@ -1,14 +1,38 @@
 #include "host/windows/System.h"
 
 #include "bridge/System.h"
+#include "host/Memory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace platform::host {
 
+WindowsMemoryInfo::WindowsMemoryInfo(std::filesystem::path meminfo) : m_meminfo(std::move(meminfo)) {}
+
+std::filesystem::path WindowsMemoryInfo::fixedFigures()
+{
+    const char* dir = std::getenv("PELMORA_PROC");
+    return dir && *dir ? std::filesystem::path(dir) / "meminfo" : std::filesystem::path();
+}
+
 bool WindowsMemoryInfo::query(MemoryFigures& figures)
 {
+    if (!m_meminfo.empty()) {
+        std::ifstream in(m_meminfo, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        MemoryFigures read;
+        if (!in.is_open() || !HostMemoryInfo::parse(text.data(), text.size(), read))
+            return false;
+        read.totalPageFile += read.totalPhys;   // swap, and the memory with it
+        read.availPageFile += read.memAvailable;
+        figures = read;
+        return true;
+    }
     bridge::MemoryStatus status;
     if (!bridge::memoryStatus(status))
         return false;

@@ -4,6 +4,7 @@
 
 #include "bridge/System.h"
 #include "common/CpuLoadSampler.h"
+#include "host/windows/Clipboard.h"
 #include "host/windows/PerformanceData.h"
 #include "host/windows/Power.h"
 #include "host/windows/ProcessList.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -70,6 +72,43 @@ TEST(WindowsSystemTest, FiguresAreWindowsOwn)
     const DWORD elapsed = GetTickCount() - before;
     EXPECT_GE(elapsed, 40u);
     EXPECT_LT(elapsed, 5000u);
+}
+
+TEST(WindowsSystemTest, AMachineOfFixedFiguresCommitsNoMoreThanItsFileSays)
+{
+    windows_host_test::TempDir proc;
+    {
+        windows_host_test::ScopedEnv unset("PELMORA_PROC", std::nullopt);
+        EXPECT_EQ(WindowsMemoryInfo::fixedFigures(), std::filesystem::path());
+    }
+    windows_host_test::ScopedEnv fixed("PELMORA_PROC", proc.path().string());
+    ASSERT_EQ(WindowsMemoryInfo::fixedFigures(), proc.path() / "meminfo");
+    std::ofstream(proc.path() / "meminfo") << "MemTotal:       4194304 kB\nMemFree:          10240 kB\n"
+                                              "MemAvailable:    524288 kB\nSwapTotal:       1048576 kB\n"
+                                              "SwapFree:         65536 kB\n";
+    WindowsMemoryInfo memory(WindowsMemoryInfo::fixedFigures());
+    WindowsVirtualMemory vm(&memory);
+    platform::Machine m;
+    m.memory = &memory;
+    m.virtualMemory = &vm;
+    InstalledMachine installed(m);
+
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_EQ(status.ullTotalPhys, 4096 * kMiB);
+    EXPECT_EQ(status.ullAvailPhys, 10 * kMiB);
+    EXPECT_EQ(status.ullTotalPageFile, 5120 * kMiB);
+    EXPECT_EQ(status.ullAvailPageFile, 576 * kMiB);
+    // What is left to commit, less the 256 MB reserve.
+    EXPECT_EQ(GetLargestCommitSize(), 320 * kMiB);
+
+    // A file that is gone or holds no figures gives none.
+    std::ofstream(proc.path() / "meminfo") << "nothing\n";
+    EXPECT_FALSE(GlobalMemoryStatusEx(&status));
+    EXPECT_EQ(GetLargestCommitSize(), 0u);
+    std::filesystem::remove(proc.path() / "meminfo");
+    EXPECT_FALSE(GlobalMemoryStatusEx(&status));
 }
 
 class FixedMemory : public platform::MemoryInfo {
@@ -283,6 +322,11 @@ TEST(WindowsProcessTest, StartsWhatWindowsCanStartAndListsIt)
     std::ofstream(notAProgram) << "text";
     EXPECT_FALSE(starter.start(notAProgram, {}, dir.path()));
     EXPECT_FALSE(starter.start(dir.path() / "missing.exe", {}, dir.path()));
+    // Windows' own command interpreter starts, in the folder it is given, and is not waited for.
+    EXPECT_TRUE(starter.start("C:\\windows\\system32\\cmd.exe", {"/c", "echo started> out.txt"}, dir.path()));
+    for (int i = 0; i < 100 && !std::filesystem::exists(dir.path() / "out.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out.txt"));
 
     WindowsProcessList list;
     std::vector<DWORD> ids;
@@ -296,6 +340,13 @@ TEST(WindowsProcessTest, StartsWhatWindowsCanStartAndListsIt)
     EXPECT_EQ(record.exeFile, "windows_host_tests.exe");
     EXPECT_GE(record.threads, 1u);
     EXPECT_FALSE(list.describe(0xfffffff0u, record));
+}
+
+TEST(WindowsClipboardTest, TheDesktopsClipboardEmpties)
+{
+    WindowsClipboard clipboard;
+    EXPECT_TRUE(clipboard.clear());
+    EXPECT_TRUE(clipboard.clear());  // an empty one too
 }
 
 }  // namespace
