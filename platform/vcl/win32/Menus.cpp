@@ -142,7 +142,12 @@ void TPopupMenu::Popup(int X, int Y)
         platform::bridge::trackPopupMenu(menu, X, Y, anchor, platform::windows::nativeWindow(owner));
     if (chosen == 0 || chosen > ids.size())
         return;
-    TMenuItem* item = ids[chosen - 1];
+    queueClick(ids[chosen - 1]);
+}
+
+void queueClick(TMenuItem* item)
+{
+    Clicks& c = clicks();
     c.pending[++c.last] = ChosenItem{item, item->aliveToken()};
     // Posted for real but not through PostMessageA: the framework's own queueing is no call of the program's.
     platform::bridge::postMessage(platform::windows::nativeWindow(c.window), ClickMessage, c.last, 0);

@@ -3,6 +3,10 @@
 // number leads back to its item.
 #include "vcl/win32/MenuEntries.h"
 
+#include "DesktopMachine.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +56,28 @@ TEST(PopupMenu, ItemsBecomeTheSystemsMenuEntries)
     EXPECT_EQ(entries[3].id, 0u);
     EXPECT_EQ(entries[3].items[0].id, 3u);
     EXPECT_EQ(entries[4].id, 4u);
+}
+
+TEST(PopupMenu, AChosenItemClicksFromTheLoopUnlessFreedFirst)
+{
+    testing_windows::DesktopMachine machine;
+    TPopupMenu menu(nullptr);
+    int clicks = 0;
+    auto* kept = new TMenuItem(&menu);
+    kept->OnClick = [&](TComponent*) {
+        ++clicks;
+        throw Exception("shown, not raised");
+    };
+    auto* freed = new TMenuItem(&menu);
+    freed->OnClick = [&](TComponent*) { clicks += 100; };
+    queueClick(kept);
+    queueClick(freed);
+    EXPECT_EQ(clicks, 0) << "nothing runs inside the menu's own loop";
+    delete freed;
+    Application->ProcessMessages();
+    EXPECT_EQ(clicks, 1);
+    Application->ProcessMessages();
+    EXPECT_EQ(clicks, 1) << "once";
 }
 
 }  // namespace

@@ -101,6 +101,18 @@ TEST_F(MessageLoop, PostedMessagesReachOurHandlerWithOurHandleInOrder)
     EXPECT_EQ(platform::windows::nativeWindow(window), nullptr);
 }
 
+TEST_F(MessageLoop, OurWindowsAreRealWindowsOfTheirClassThatGoWithThem)
+{
+    const std::string caption = "Pelmora window " + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    HWND window = platform::createWindow("TPelmoraTestWindow", caption, nullptr);
+    void* native = platform::bridge::findWindow("TPelmoraTestWindow", caption.c_str());
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native, platform::windows::nativeWindow(window));
+    platform::destroyWindow(window);
+    EXPECT_EQ(platform::bridge::findWindow("TPelmoraTestWindow", caption.c_str()), nullptr);
+    EXPECT_EQ(platform::windows::ourWindow(native), nullptr);
+}
+
 TEST_F(MessageLoop, ProcessMessagesRunsWhatWaitsAndReturns)
 {
     int handled = 0;
@@ -149,12 +161,23 @@ TEST_F(MessageLoop, TheEndOfTheSessionClosesTheMainFormAsClosingDoes)
     Application->ShowMainForm = false;
     bool destroyed = false;
     form->OnDestroy = [&](TComponent*) { destroyed = true; };
-    // The system sends WM_ENDSESSION (0x16) with wParam TRUE to every top-level window when the session
-    // ends; the application's hidden window is one.
-    HWND window = platform::createWindow("TPUtilWindow", "", nullptr);
-    platform::bridge::postMessage(platform::windows::nativeWindow(window), 0x16, 1, 0);
+    // The system sends WM_ENDSESSION (0x16) to every top-level window: wParam FALSE when the end was
+    // called off, TRUE when the session ends. Other messages with a nonzero wParam end nothing.
+    bool openAfterOthers = false;
+    HWND window = platform::createWindow("TPUtilWindow", "", [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_USER + 5) {
+            openAfterOthers = !Application->Terminated && Application->MainForm == form;
+            platform::bridge::postMessage(platform::windows::nativeWindow(window), 0x16, 1, 0);
+        }
+        return 0;
+    });
+    void* native = platform::windows::nativeWindow(window);
+    platform::bridge::postMessage(native, 0x16, 0, 0);
+    platform::bridge::postMessage(native, WM_USER, 1, 0);
+    platform::bridge::postMessage(native, WM_USER + 5, 1, 0);
     runFor(5000);
     EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(openAfterOthers);
     EXPECT_TRUE(destroyed) << "Run frees its forms whichever way the loop ended";
     EXPECT_EQ(Application->MainForm, nullptr);
     platform::destroyWindow(window);
