@@ -1,16 +1,13 @@
 // The user's number format, from the regional settings of the Windows session.
 #include "vcl/SysUtils.h"
 
-#include <windows.h>
+#include "bridge/Locale.h"
 
 namespace vcl {
 
 char DecimalSeparator()
 {
-    wchar_t separator[4] = {};
-    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 4) != 2)
-        return '.';  // none, or more than one character
-    return separator[0] < 0x80 ? static_cast<char>(separator[0]) : '.';
+    return platform::bridge::decimalSeparator();
 }
 
 }  // namespace vcl
