@@ -330,6 +330,15 @@ class TrayMonitorUnderWine(unittest.TestCase):
                 self.desktop.mouse(10, 700, 1)
                 wait_for(lambda: not self.open_menu(), 10)
 
+        # "Open Pelmora", the ninth: there is no Manager.exe beside Pelmora.exe yet, and a Manager that cannot
+        # be started is not reported: the start is tried, and the monitor goes on.
+        self.click_menu_item(icon, 8, "Open Pelmora")
+        self.assertTrue(self.wait_for_trace(r'WinExec\(".*\\\\Manager\.exe", 1\) = '), self.trace_text()[-3000:])
+        time.sleep(1)
+        self.assertIsNone(pelmora.poll(), "the monitor ended")
+        self.assertEqual([w for w in self.desktop.tree() if w.wm_class.lower() == "pelmora.exe" and w.depth == 1
+                          and w.height > 40 and self.desktop.viewable(w)], [], "a window opened")
+
         # "Close Pelmora", the last: the program ends and its icon leaves the tray.
         self.click_menu_item(icon, 9, "Close Pelmora")
         self.assertEqual(pelmora.wait(30), 0)
