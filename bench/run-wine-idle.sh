@@ -36,10 +36,10 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot -i >/dev/null 2>&1
 # This prefix's server: the one working in the folder named after the prefix's device and inode.
-server_dir=$(printf '/tmp/.wine-%d/server-%x-%x' "$(id -u)" "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
 server=
 for p in $(pgrep -u "$(id -u)" wineserver); do
-    [[ $(readlink "/proc/$p/cwd") == "$server_dir" ]] && server=$p
+    [[ $(readlink "/proc/$p/cwd") == */"$server_dir" ]] && server=$p
 done
 [[ -n $server ]] || { echo "no wineserver for $WINEPREFIX" >&2; exit 1; }
 
