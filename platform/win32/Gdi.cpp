@@ -1,9 +1,7 @@
 #include "win32/Gdi.h"
 
-#include "Machine.h"
-#include "services/Display.h"
 #include "win32/GdiObjects.h"
-#include "win32/Trace.h"
+#include "win32/GdiShared.h"
 #include "win32/Window.h"
 
 #include <QDir>
@@ -14,13 +12,16 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <map>
 
 const HINSTANCE HInstance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
 
 namespace {
+
+namespace shared = platform::gdi::shared;
+using shared::key;
+using shared::lower;
 
 // How an icon made from drawn bitmaps was drawn, to draw it again at another size.
 struct IconDrawing {
@@ -38,8 +39,6 @@ struct IconEntry {
 };
 
 struct GdiTable {
-    std::uintptr_t lastHandle = 0;
-    std::map<std::uintptr_t, std::shared_ptr<platform::gdi::BitmapPixels>> bitmaps;
     std::map<std::uintptr_t, IconEntry> icons;
     std::map<std::string, HICON> loadedResources;  // by lower-case name
 };
@@ -51,23 +50,6 @@ GdiTable& table()
     return *t;
 }
 
-template <class H>
-std::uintptr_t key(H handle)
-{
-    return reinterpret_cast<std::uintptr_t>(handle);
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// A mask pixel is set (the icon transparent there) where the mask is white, as when a colour bitmap is
-// turned into a monochrome one against a white background.
-bool maskSet(QRgb pixel) { return (pixel & 0xFFFFFFu) == 0xFFFFFFu; }
-
 // An icon's image from its mask and colour pictures of one size.
 QImage combine(const QImage& mask, const QImage& colour)
 {
@@ -77,7 +59,7 @@ QImage combine(const QImage& mask, const QImage& colour)
         const auto* c = reinterpret_cast<const QRgb*>(colour.constScanLine(y));
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            out[x] = maskSet(m[x]) ? 0u : (c[x] | 0xFF000000u);
+            out[x] = shared::maskSet(m[x]) ? 0u : (c[x] | 0xFF000000u);
     }
     return image;
 }
@@ -102,38 +84,14 @@ const std::vector<QImage>& panelArt(const std::string& name)
     return decoded.emplace(key, std::move(images)).first->second;
 }
 
-int standardIconSize(int index)
-{
-    auto* display = platform::machine().display;
-    const int size = display ? display->metric(index) : 0;
-    return size > 0 ? size : 32;
-}
-
 }  // namespace
 
 namespace platform::gdi {
 
-HBITMAP addBitmap(std::shared_ptr<BitmapPixels> pixels)
-{
-    auto& t = table();
-    const auto handle = ++t.lastHandle;
-    t.bitmaps[handle] = std::move(pixels);
-    return reinterpret_cast<HBITMAP>(handle);
-}
-
-void removeBitmap(HBITMAP bitmap) { table().bitmaps.erase(key(bitmap)); }
-
-std::shared_ptr<BitmapPixels> bitmap(HBITMAP bitmap)
-{
-    auto& bitmaps = table().bitmaps;
-    auto it = bitmaps.find(key(bitmap));
-    return it == bitmaps.end() ? nullptr : it->second;
-}
-
 HICON addIcon(QImage image, bool shared)
 {
     auto& t = table();
-    const auto handle = ++t.lastHandle;
+    const auto handle = shared::nextHandle();
     IconEntry entry;
     entry.image = image.convertToFormat(QImage::Format_ARGB32);
     entry.shared = shared;
@@ -148,48 +106,7 @@ QImage iconImage(HICON icon)
     return it == icons.end() ? QImage() : it->second.image;
 }
 
-// Below seven pixels a font's capitals fall apart without smoothing ("2" reads as "3" at 16 pixels), so
-// figures that small are drawn in a pixel font of our own: digits three pixels wide and five high, "G"
-// four wide, "." one, a blank column between letters.
 namespace {
-
-constexpr int SmallFontHeight = 7;
-// Squares this small show every text in the pixel font: a font of a few pixels more still blurs.
-constexpr int SmallSquare = 16;
-
-struct SmallGlyph {
-    char c;
-    int width;
-    const char* rows[5];
-};
-constexpr SmallGlyph SmallFont[] = {
-    {'0', 3, {"###", "#.#", "#.#", "#.#", "###"}}, {'1', 3, {".#.", "##.", ".#.", ".#.", "###"}},
-    {'2', 3, {"###", "..#", "###", "#..", "###"}}, {'3', 3, {"###", "..#", "###", "..#", "###"}},
-    {'4', 3, {"#.#", "#.#", "###", "..#", "..#"}}, {'5', 3, {"###", "#..", "###", "..#", "###"}},
-    {'6', 3, {"###", "#..", "###", "#.#", "###"}}, {'7', 3, {"###", "..#", "..#", "..#", "..#"}},
-    {'8', 3, {"###", "#.#", "###", "#.#", "###"}}, {'9', 3, {"###", "#.#", "###", "..#", "###"}},
-    {'G', 4, {".###", "#...", "#.##", "#..#", ".###"}}, {'.', 1, {".", ".", ".", ".", "#"}},
-};
-
-const SmallGlyph* smallGlyph(QChar c)
-{
-    for (const SmallGlyph& glyph : SmallFont)
-        if (c == QLatin1Char(glyph.c))
-            return &glyph;
-    return nullptr;
-}
-
-int smallWidth(const QString& text)
-{
-    int width = -1;
-    for (QChar c : text) {
-        const SmallGlyph* glyph = smallGlyph(c);
-        if (!glyph)
-            return -1;
-        width += glyph->width + 1;
-    }
-    return text.isEmpty() ? -1 : width;
-}
 
 // The forms of a text the pixel font tries, longest first: the text, and for a number with decimals
 // and a unit ("9.9G"), the number alone. A number with decimals reads the same without its unit where
@@ -205,29 +122,17 @@ std::vector<QString> smallForms(const QString& text)
     return forms;
 }
 
-// Draws the text in the pixel font, in its longest form that keeps within the columns from `from` to
-// `to` (exclusive), in the middle of them, with its baseline at `baseline`; false (nothing drawn) when
-// a letter has no glyph or no form keeps within.
+// The text in the pixel font, in the longest of its forms that keeps within the columns from `from` to
+// `to`; false (nothing drawn) where none does.
 bool drawSmall(QImage& image, int from, int to, int baseline, const DrawStep& step)
 {
-    for (const QString& form : smallForms(step.text)) {
-        const int width = smallWidth(form);
-        if (width < 0 || width > to - from)
-            continue;
-        int x = from + (to - from - width) / 2;
-        for (QChar c : form) {
-            const SmallGlyph* glyph = smallGlyph(c);
-            for (int row = 0; row < 5; ++row)
-                for (int col = 0; col < glyph->width; ++col) {
-                    const int px = x + col, py = baseline - 5 + row;
-                    if (glyph->rows[row][col] == '#' && px >= 0 && py >= 0 && px < image.width() && py < image.height())
-                        image.setPixel(px, py, step.pixel);
-                }
-            x += glyph->width + 1;
-        }
-        return true;
-    }
-    return false;
+    std::vector<std::string> forms;
+    for (const QString& form : smallForms(step.text))
+        forms.push_back(form.toStdString());
+    return shared::drawSmall(forms, from, to, baseline, [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
+            image.setPixel(x, y, step.pixel);
+    });
 }
 
 }  // namespace
@@ -257,22 +162,12 @@ QImage redraw(const std::vector<DrawStep>& steps, int width, int height, int siz
     };
     for (const DrawStep& step : steps) {
         if (step.kind == DrawStep::Fill) {
-            const auto edges = [](int a, int b, double s) {
-                const int from = static_cast<int>(std::floor(a * s));
-                const int to = static_cast<int>(std::lround(b * s));
-                return std::pair{from, b > a ? std::max(to, from + 1) : to};
-            };
-            const auto [x1, x2] = edges(step.x1, step.x2, sx);
-            const auto [y1, y2] = edges(step.y1, step.y2, sy);
+            const auto [x1, x2] = shared::scaledEdges(step.x1, step.x2, sx);
+            const auto [y1, y2] = shared::scaledEdges(step.y1, step.y2, sy);
             fill(x1, y1, x2, y2, step.pixel);
             continue;
         }
-        const int x = static_cast<int>(std::ceil(step.x1 * sx));
-        const int y = static_cast<int>(std::lround(step.y1 * sy));
-        // A text keeps within the square: what ran past the edge at the drawing's own size would lose
-        // its last letter's half here.
-        const int right = std::min(size, static_cast<int>(std::floor((step.x1 + step.x2) * sx)));
-        const int room = std::max(1, right - x);
+        const auto [x, y, right, room] = shared::scaledText(step.x1, step.y1, step.x2, sx, sy, size);
         QFont font = step.font;
         int pixels = std::max(1, static_cast<int>(std::lround(std::max(1, font.pixelSize()) * sy)));
         font.setPixelSize(pixels);
@@ -281,7 +176,7 @@ QImage redraw(const std::vector<DrawStep>& steps, int width, int height, int siz
         const QFontMetrics metrics(font);
         if (step.paperSolid)
             fill(x, y, x + metrics.horizontalAdvance(step.text), y + metrics.height(), step.paper);
-        const bool small = metrics.capHeight() < SmallFontHeight || size <= SmallSquare;
+        const bool small = metrics.capHeight() < shared::SmallFontHeight || size <= shared::SmallSquare;
         if (small && drawSmall(image, std::max(x, 0), right, y + metrics.ascent(), step))
             continue;
         if (!step.text.isEmpty()) {
@@ -383,15 +278,7 @@ HICON CreateIconIndirect(PICONINFO piconinfo)
                     IconDrawing{mask->steps, colour->steps, colour->image.width(), colour->image.height()});
         }
     }
-    if (platform::trace::enabled()) {
-        using namespace platform::trace;
-        const std::string args = piconinfo ? "{fIcon=" + dec(piconinfo->fIcon) + ", xHotspot=" +
-                                                 dec(piconinfo->xHotspot) + ", yHotspot=" + dec(piconinfo->yHotspot) +
-                                                 ", hbmMask=" + ptr(piconinfo->hbmMask) +
-                                                 ", hbmColor=" + ptr(piconinfo->hbmColor) + "}"
-                                           : "NULL";
-        line("CreateIconIndirect(" + args + ") = " + ptr(result));
-    }
+    shared::traceCreateIconIndirect(piconinfo, result);
     return result;
 }
 
@@ -407,8 +294,8 @@ HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
         if (auto it = loaded.find(name); it != loaded.end()) {
             result = it->second;
         } else {
-            const int width = standardIconSize(SM_CXICON);
-            const int height = standardIconSize(SM_CYICON);
+            const int width = shared::standardIconSize(SM_CXICON);
+            const int height = shared::standardIconSize(SM_CYICON);
             const auto images = platform::gdi::iconResource(lpIconName);
             if (!images.empty()) {
                 auto exact = std::find_if(images.begin(), images.end(), [&](const QImage& i) {
@@ -425,10 +312,7 @@ HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
             }
         }
     }
-    if (platform::trace::enabled())
-        platform::trace::line("LoadIconA(" + platform::trace::ptr(hInstance) + ", " +
-                              (named ? platform::trace::str(lpIconName) : platform::trace::ptr(lpIconName)) +
-                              ") = " + platform::trace::ptr(result));
+    shared::traceLoadIcon(hInstance, lpIconName, named, result);
     return result;
 }
 
@@ -441,8 +325,7 @@ BOOL DestroyIcon(HICON hIcon)
             icons.erase(it);
         result = TRUE;
     }
-    if (platform::trace::enabled())
-        platform::trace::line("DestroyIcon(" + platform::trace::ptr(hIcon) + ") = " + platform::trace::dec(result));
+    shared::traceDestroyIcon(hIcon, result);
     return result;
 }
 

@@ -2,12 +2,10 @@
 // text through the system's GDI and a real icon made from ours whenever the shell needs one.
 #include "win32/Gdi.h"
 
-#include "Machine.h"
 #include "bridge/Gdi.h"
 #include "bridge/Window.h"
-#include "services/Display.h"
-#include "win32/Trace.h"
 #include "win32/Window.h"
+#include "win32/GdiShared.h"
 #include "win32/windows/GdiObjects.h"
 
 #include <algorithm>
@@ -35,7 +33,10 @@ void Image::fill(int x1, int y1, int x2, int y2, std::uint32_t pixel)
 namespace {
 
 namespace bridge = platform::bridge;
+namespace shared = platform::gdi::shared;
 using platform::gdi::DrawStep;
+using shared::key;
+using shared::lower;
 using platform::gdi::Image;
 
 struct IconDrawing {
@@ -54,8 +55,6 @@ struct IconEntry {
 };
 
 struct GdiTable {
-    std::uintptr_t lastHandle = 0;
-    std::map<std::uintptr_t, std::shared_ptr<platform::gdi::BitmapPixels>> bitmaps;
     std::map<std::uintptr_t, IconEntry> icons;
     std::map<std::string, HICON> loadedResources;
     // name (lower case, without ".xpm") -> text, the icon files and the panel files
@@ -69,26 +68,11 @@ GdiTable& table()
     return *t;
 }
 
-template <class H>
-std::uintptr_t key(H handle)
-{
-    return reinterpret_cast<std::uintptr_t>(handle);
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool maskSet(std::uint32_t pixel) { return (pixel & 0xFFFFFFu) == 0xFFFFFFu; }
-
 Image combine(const Image& mask, const Image& colour)
 {
     Image image(colour.width, colour.height, 0);
     for (std::size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = maskSet(mask.pixels[i]) ? 0u : (colour.pixels[i] | 0xFF000000u);
+        image.pixels[i] = shared::maskSet(mask.pixels[i]) ? 0u : (colour.pixels[i] | 0xFF000000u);
     return image;
 }
 
@@ -122,13 +106,6 @@ const std::vector<Image>& panelArt(const std::string& name)
     return decoded.emplace(k, imagesOf(table().panelFiles, name)).first->second;
 }
 
-int standardIconSize(int index)
-{
-    auto* display = platform::machine().display;
-    const int size = display ? display->metric(index) : 0;
-    return size > 0 ? size : 32;
-}
-
 // Nearest-neighbour scaling: pixel art is never blended.
 Image scaled(const Image& source, int width, int height)
 {
@@ -137,45 +114,6 @@ Image scaled(const Image& source, int width, int height)
         for (int x = 0; x < out.width; ++x)
             out.line(y)[x] = source.pixel(x * source.width / width, y * source.height / height);
     return out;
-}
-
-// Below seven pixels a font's capitals fall apart without smoothing, so figures that small are drawn
-// in a pixel font of our own: digits three pixels wide and five high, "G" four wide, "." one.
-constexpr int SmallFontHeight = 7;
-constexpr int SmallSquare = 16;
-
-struct SmallGlyph {
-    char c;
-    int width;
-    const char* rows[5];
-};
-constexpr SmallGlyph SmallFont[] = {
-    {'0', 3, {"###", "#.#", "#.#", "#.#", "###"}}, {'1', 3, {".#.", "##.", ".#.", ".#.", "###"}},
-    {'2', 3, {"###", "..#", "###", "#..", "###"}}, {'3', 3, {"###", "..#", "###", "..#", "###"}},
-    {'4', 3, {"#.#", "#.#", "###", "..#", "..#"}}, {'5', 3, {"###", "#..", "###", "..#", "###"}},
-    {'6', 3, {"###", "#..", "###", "#.#", "###"}}, {'7', 3, {"###", "..#", "..#", "..#", "..#"}},
-    {'8', 3, {"###", "#.#", "###", "#.#", "###"}}, {'9', 3, {"###", "#.#", "###", "..#", "###"}},
-    {'G', 4, {".###", "#...", "#.##", "#..#", ".###"}}, {'.', 1, {".", ".", ".", ".", "#"}},
-};
-
-const SmallGlyph* smallGlyph(char c)
-{
-    for (const SmallGlyph& glyph : SmallFont)
-        if (c == glyph.c)
-            return &glyph;
-    return nullptr;
-}
-
-int smallWidth(const std::string& text)
-{
-    int width = -1;
-    for (char c : text) {
-        const SmallGlyph* glyph = smallGlyph(c);
-        if (!glyph)
-            return -1;
-        width += glyph->width + 1;
-    }
-    return text.empty() ? -1 : width;
 }
 
 // The text, and for a number with decimals and a unit ("9.9G") the number alone.
@@ -193,22 +131,10 @@ std::vector<std::string> smallForms(const std::string& text)
 
 bool drawSmall(Image& image, int from, int to, int baseline, const DrawStep& step)
 {
-    for (const std::string& form : smallForms(step.text)) {
-        const int width = smallWidth(form);
-        if (width < 0 || width > to - from)
-            continue;
-        int x = from + (to - from - width) / 2;
-        for (char c : form) {
-            const SmallGlyph* glyph = smallGlyph(c);
-            for (int row = 0; row < 5; ++row)
-                for (int col = 0; col < glyph->width; ++col)
-                    if (glyph->rows[row][col] == '#' && image.contains(x + col, baseline - 5 + row))
-                        image.line(baseline - 5 + row)[x + col] = step.pixel;
-            x += glyph->width + 1;
-        }
-        return true;
-    }
-    return false;
+    return shared::drawSmall(smallForms(step.text), from, to, baseline, [&](int x, int y) {
+        if (image.contains(x, y))
+            image.line(y)[x] = step.pixel;
+    });
 }
 
 // A text's metrics, measured once: the level icon drawn again each second for the shell's size asks
@@ -245,27 +171,10 @@ bridge::TextMetrics drawText(Image& image, int x, int y, const std::string& text
     return metrics;
 }
 
-HBITMAP addBitmap(std::shared_ptr<BitmapPixels> pixels)
-{
-    auto& t = table();
-    const auto handle = ++t.lastHandle;
-    t.bitmaps[handle] = std::move(pixels);
-    return reinterpret_cast<HBITMAP>(handle);
-}
-
-void removeBitmap(HBITMAP bitmap) { table().bitmaps.erase(key(bitmap)); }
-
-std::shared_ptr<BitmapPixels> bitmap(HBITMAP bitmap)
-{
-    auto& bitmaps = table().bitmaps;
-    auto it = bitmaps.find(key(bitmap));
-    return it == bitmaps.end() ? nullptr : it->second;
-}
-
 HICON addIcon(Image image, bool shared)
 {
     auto& t = table();
-    const auto handle = ++t.lastHandle;
+    const auto handle = shared::nextHandle();
     IconEntry entry;
     entry.image = std::move(image);
     entry.shared = shared;
@@ -294,20 +203,12 @@ Image redraw(const std::vector<DrawStep>& steps, int width, int height, int size
     const double sx = double(size) / width, sy = double(size) / height;
     for (const DrawStep& step : steps) {
         if (step.kind == DrawStep::Fill) {
-            const auto edges = [](int a, int b, double s) {
-                const int from = static_cast<int>(std::floor(a * s));
-                const int to = static_cast<int>(std::lround(b * s));
-                return std::pair{from, b > a ? std::max(to, from + 1) : to};
-            };
-            const auto [x1, x2] = edges(step.x1, step.x2, sx);
-            const auto [y1, y2] = edges(step.y1, step.y2, sy);
+            const auto [x1, x2] = shared::scaledEdges(step.x1, step.x2, sx);
+            const auto [y1, y2] = shared::scaledEdges(step.y1, step.y2, sy);
             image.fill(x1, y1, x2, y2, step.pixel);
             continue;
         }
-        const int x = static_cast<int>(std::ceil(step.x1 * sx));
-        const int y = static_cast<int>(std::lround(step.y1 * sy));
-        const int right = std::min(size, static_cast<int>(std::floor((step.x1 + step.x2) * sx)));
-        const int room = std::max(1, right - x);
+        const auto [x, y, right, room] = shared::scaledText(step.x1, step.y1, step.x2, sx, sy, size);
         Font font = step.font;
         font.pixelHeight = std::max(1, static_cast<int>(std::lround(std::max(1, font.pixelHeight) * sy)));
         while (font.pixelHeight > 1 && measured(font, step.text).width > room)
@@ -315,7 +216,7 @@ Image redraw(const std::vector<DrawStep>& steps, int width, int height, int size
         const bridge::TextMetrics metrics = measured(font, step.text);
         if (step.paperSolid)
             image.fill(x, y, x + metrics.width, y + metrics.height, step.paper);
-        const bool small = metrics.capHeight < SmallFontHeight || size <= SmallSquare;
+        const bool small = metrics.capHeight < shared::SmallFontHeight || size <= shared::SmallSquare;
         if (small && drawSmall(image, std::max(x, 0), right, y + metrics.ascent, step))
             continue;
         if (!step.text.empty())
@@ -426,15 +327,7 @@ HICON CreateIconIndirect(PICONINFO piconinfo)
                     IconDrawing{mask->steps, colour->steps, colour->image.width, colour->image.height});
         }
     }
-    if (platform::trace::enabled()) {
-        using namespace platform::trace;
-        const std::string args = piconinfo ? "{fIcon=" + dec(piconinfo->fIcon) + ", xHotspot=" +
-                                                 dec(piconinfo->xHotspot) + ", yHotspot=" + dec(piconinfo->yHotspot) +
-                                                 ", hbmMask=" + ptr(piconinfo->hbmMask) +
-                                                 ", hbmColor=" + ptr(piconinfo->hbmColor) + "}"
-                                           : "NULL";
-        line("CreateIconIndirect(" + args + ") = " + ptr(result));
-    }
+    shared::traceCreateIconIndirect(piconinfo, result);
     return result;
 }
 
@@ -448,8 +341,8 @@ HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
         if (auto it = loaded.find(name); it != loaded.end()) {
             result = it->second;
         } else {
-            const int width = standardIconSize(SM_CXICON);
-            const int height = standardIconSize(SM_CYICON);
+            const int width = shared::standardIconSize(SM_CXICON);
+            const int height = shared::standardIconSize(SM_CYICON);
             const auto images = platform::gdi::iconResource(lpIconName);
             if (!images.empty()) {
                 auto exact = std::find_if(images.begin(), images.end(),
@@ -461,10 +354,7 @@ HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
             }
         }
     }
-    if (platform::trace::enabled())
-        platform::trace::line("LoadIconA(" + platform::trace::ptr(hInstance) + ", " +
-                              (named ? platform::trace::str(lpIconName) : platform::trace::ptr(lpIconName)) +
-                              ") = " + platform::trace::ptr(result));
+    shared::traceLoadIcon(hInstance, lpIconName, named, result);
     return result;
 }
 
@@ -480,8 +370,7 @@ BOOL DestroyIcon(HICON hIcon)
         }
         result = TRUE;
     }
-    if (platform::trace::enabled())
-        platform::trace::line("DestroyIcon(" + platform::trace::ptr(hIcon) + ") = " + platform::trace::dec(result));
+    shared::traceDestroyIcon(hIcon, result);
     return result;
 }
 
