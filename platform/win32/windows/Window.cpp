@@ -3,11 +3,9 @@
 // handle. Posting posts for real, so messages keep their order with everything else the loop handles.
 #include "win32/Window.h"
 
-#include "Machine.h"
 #include "bridge/Window.h"
-#include "services/Display.h"
 #include "vcl/Forms.h"
-#include "win32/Trace.h"
+#include "win32/WindowShared.h"
 #include "win32/windows/NativeWindows.h"
 
 #include <map>
@@ -18,38 +16,21 @@ namespace {
 constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_TIMER = 0x0113;
 
-struct WindowEntry {
-    std::string className;
-    std::string caption;
-    platform::WindowProc proc;
-    platform::WindowHooks hooks;
-    bool visible = false;
-    void* native = nullptr;
-};
+using platform::windowtable::find;
+using platform::windowtable::WindowEntry;
 
-struct WindowTable {
-    std::map<std::uintptr_t, WindowEntry> windows;
+// What only the Windows form keeps: our handles by the system's windows, and the shell's two calls.
+struct NativeTable {
     std::map<void*, std::uintptr_t> byNative;
-    std::uintptr_t lastHandle = 0;
-    HWND foreground = nullptr;
     std::function<void()> sessionEnd;
     std::function<void()> taskbarCreated;
     UINT taskbarCreatedMessage = 0;
 };
 
-WindowTable& table()
+NativeTable& table()
 {
-    static auto* t = new WindowTable;
+    static auto* t = new NativeTable;
     return *t;
-}
-
-std::uintptr_t key(HWND window) { return reinterpret_cast<std::uintptr_t>(window); }
-
-WindowEntry* find(HWND window)
-{
-    auto& windows = table().windows;
-    auto it = windows.find(key(window));
-    return it == windows.end() ? nullptr : &it->second;
 }
 
 // The messages our handlers take: posted ones (WM_NULL, WM_USER and above, which includes the shell's
@@ -85,15 +66,13 @@ std::optional<std::intptr_t> handle(void* native, std::uint32_t msg, std::uintpt
     return result;
 }
 
-std::string handleText(HWND window) { return platform::trace::ptr(window); }
-
 }  // namespace
 
 namespace platform {
 
 HWND createWindow(const std::string& className, const std::string& caption, WindowProc proc, WindowHooks hooks)
 {
-    auto& t = table();
+    auto& t = windowtable::table();
     static const bool handlerSet = [] {
         bridge::setWindowHandler(handle);
         table().taskbarCreatedMessage = bridge::registerWindowMessage("TaskbarCreated");
@@ -104,26 +83,33 @@ HWND createWindow(const std::string& className, const std::string& caption, Wind
     void* native = bridge::createWindow(className, caption);
     t.windows[handle] = WindowEntry{className, caption, std::move(proc), std::move(hooks), false, native};
     if (native)
-        t.byNative[native] = handle;
+        table().byNative[native] = handle;
     return reinterpret_cast<HWND>(handle);
 }
 
 void destroyWindow(HWND window)
 {
-    auto& t = table();
+    auto& t = windowtable::table();
     if (WindowEntry* entry = find(window); entry && entry->native) {
-        t.byNative.erase(entry->native);
+        table().byNative.erase(entry->native);
         bridge::destroyWindow(entry->native);
     }
-    t.windows.erase(key(window));
+    t.windows.erase(windowtable::key(window));
     if (t.foreground == window)
         t.foreground = nullptr;
 }
 
-HWND applicationWindow()
+bool windowtable::post(HWND, WindowEntry& entry, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    static HWND window = createWindow("TApplication", "", nullptr);
-    return window;
+    return entry.native && bridge::postMessage(entry.native, msg, wParam, lParam);
+}
+
+void windowtable::raise(WindowEntry& entry)
+{
+    // A popup menu of the window's closes when the user clicks elsewhere only if the window is the
+    // system's foreground window.
+    if (entry.native)
+        bridge::setForegroundWindow(entry.native);
 }
 
 }  // namespace platform
@@ -148,122 +134,3 @@ void onSessionEnd(std::function<void()> handler) { table().sessionEnd = std::mov
 void onTaskbarCreated(std::function<void()> handler) { table().taskbarCreated = std::move(handler); }
 
 }  // namespace platform::windows
-
-LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    LRESULT result = 0;
-    if (WindowEntry* entry = find(hWnd); entry && entry->proc) {
-        platform::WindowProc proc = entry->proc;
-        result = proc(hWnd, Msg, wParam, lParam);
-    }
-    if (platform::trace::enabled())
-        platform::trace::line("SendMessageA(" + handleText(hWnd) + ", " + platform::trace::dec(Msg) + ", " +
-                              platform::trace::hex(wParam) + ", " + platform::trace::hex(lParam) +
-                              ") = " + platform::trace::dec(result));
-    return result;
-}
-
-BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    BOOL result = FALSE;
-    if (WindowEntry* entry = find(hWnd); entry && entry->native)
-        result = platform::bridge::postMessage(entry->native, Msg, wParam, lParam) ? TRUE : FALSE;
-    if (platform::trace::enabled())
-        platform::trace::line("PostMessageA(" + handleText(hWnd) + ", " + platform::trace::dec(Msg) + ", " +
-                              platform::trace::hex(wParam) + ", " + platform::trace::hex(lParam) +
-                              ") = " + platform::trace::dec(result));
-    return result;
-}
-
-LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
-BOOL ShowWindow(HWND hWnd, int nCmdShow)
-{
-    BOOL wasVisible = FALSE;
-    if (WindowEntry* entry = find(hWnd)) {
-        wasVisible = entry->visible ? TRUE : FALSE;
-        const bool visible = nCmdShow != SW_HIDE;
-        entry->visible = visible;
-        if (entry->hooks.show) {
-            auto show = entry->hooks.show;
-            show(visible);
-        }
-    }
-    if (platform::trace::enabled())
-        platform::trace::line("ShowWindow(" + handleText(hWnd) + ", " + platform::trace::dec(nCmdShow) +
-                              ") = " + platform::trace::dec(wasVisible));
-    return wasVisible;
-}
-
-BOOL IsWindow(HWND hWnd) { return find(hWnd) ? TRUE : FALSE; }
-
-BOOL IsWindowVisible(HWND hWnd)
-{
-    const WindowEntry* entry = find(hWnd);
-    return entry && entry->visible ? TRUE : FALSE;
-}
-
-BOOL SetForegroundWindow(HWND hWnd)
-{
-    BOOL result = FALSE;
-    if (WindowEntry* entry = find(hWnd)) {
-        table().foreground = hWnd;
-        // A popup menu of the window's closes when the user clicks elsewhere only if the window is the
-        // system's foreground window.
-        if (entry->native)
-            platform::bridge::setForegroundWindow(entry->native);
-        if (entry->hooks.activate) {
-            auto activate = entry->hooks.activate;
-            activate();
-        }
-        result = TRUE;
-    }
-    if (platform::trace::enabled())
-        platform::trace::line("SetForegroundWindow(" + handleText(hWnd) + ") = " + platform::trace::dec(result));
-    return result;
-}
-
-HWND GetForegroundWindow() { return table().foreground; }
-
-BOOL GetCursorPos(LPPOINT lpPoint)
-{
-    BOOL result = FALSE;
-    POINT pos{0, 0};
-    if (auto* display = platform::machine().display; display && lpPoint && display->cursorPos(pos)) {
-        *lpPoint = pos;
-        result = TRUE;
-    }
-    if (platform::trace::enabled())
-        platform::trace::line("GetCursorPos(" +
-                              (result ? "{x=" + platform::trace::dec(pos.x) + ", y=" + platform::trace::dec(pos.y) + "}"
-                                      : platform::trace::ptr(lpPoint)) +
-                              ") = " + platform::trace::dec(result));
-    return result;
-}
-
-int GetSystemMetrics(int nIndex)
-{
-    int result = 0;
-    if (auto* display = platform::machine().display)
-        result = display->metric(nIndex);
-    if (platform::trace::enabled())
-        platform::trace::line("GetSystemMetrics(" + platform::trace::dec(nIndex) + ") = " +
-                              platform::trace::dec(result));
-    return result;
-}
-
-namespace vcl {
-
-HWND AllocateHWnd(TWndMethod Method)
-{
-    return platform::createWindow("TPUtilWindow", "", [Method](HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
-        TMessage message{msg, wParam, lParam, 0};
-        if (Method)
-            Method(message);
-        return message.Result;
-    });
-}
-
-void DeallocateHWnd(HWND Wnd) { platform::destroyWindow(Wnd); }
-
-}  // namespace vcl
