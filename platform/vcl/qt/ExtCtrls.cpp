@@ -21,33 +21,11 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), m_timer(std::make_uniqu
 
 TTimer::~TTimer() = default;
 
-void TTimer::SetEnabled(bool enabled)
-{
-    if (enabled == m_enabled)
-        return;
-    m_enabled = enabled;
-    update();
-}
-
-void TTimer::SetInterval(unsigned interval)
-{
-    if (interval == m_interval)
-        return;
-    m_interval = interval;
-    update();
-}
-
 void TTimer::update()
 {
     m_timer->stop();
     if (m_enabled && m_interval > 0)
         m_timer->start(static_cast<int>(m_interval));
-}
-
-void TTimer::Tick()
-{
-    if (OnTimer)
-        OnTimer(this);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -62,22 +62,6 @@ TTimer::~TTimer()
     timers().byId.erase(m_timer->id);
 }
 
-void TTimer::SetEnabled(bool enabled)
-{
-    if (enabled == m_enabled)
-        return;
-    m_enabled = enabled;
-    update();
-}
-
-void TTimer::SetInterval(unsigned interval)
-{
-    if (interval == m_interval)
-        return;
-    m_interval = interval;
-    update();
-}
-
 void TTimer::update()
 {
     void* native = platform::windows::nativeWindow(timerWindow());
@@ -85,12 +69,6 @@ void TTimer::update()
         platform::bridge::killTimer(native, m_timer->id);
     // Setting the timer again starts a fresh interval.
     m_timer->running = m_enabled && m_interval > 0 && platform::bridge::setTimer(native, m_timer->id, m_interval);
-}
-
-void TTimer::Tick()
-{
-    if (OnTimer)
-        OnTimer(this);
 }
 
 // ---------------------------------------------------------------------------------------------------
