@@ -167,12 +167,6 @@ void TApplication::ProcessMessages()
         QCoreApplication::processEvents();
 }
 
-void TApplication::AnswerNotificationArea()
-{
-    if (auto* area = platform::machine().notificationArea)
-        area->answerPanels();
-}
-
 QWidget* TApplication::DialogOwner() const
 {
     // Only a form owns a dialog: a popup menu or a box that happens to be active goes away under it.
@@ -184,25 +178,6 @@ QWidget* TApplication::DialogOwner() const
         if ((*it)->Widget() && (*it)->Widget()->isVisible())
             return (*it)->Widget();
     return nullptr;
-}
-
-void TApplication::ShowException(const std::exception& e)
-{
-    if (auto* dialogs = platform::machine().dialogs)
-        dialogs->showError(DialogOwner(), Title, e.what());
-    else
-        std::fprintf(stderr, "%s: %s\n", Title.c_str(), e.what());
-}
-
-void TApplication::HandleException(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        ShowException(ex);
-    } catch (...) {
-        ShowException(std::runtime_error("Unknown error"));
-    }
 }
 
 // --- TForm -----------------------------------------------------------------------------------------
@@ -340,14 +315,6 @@ void TForm::placeOnDesktop()
               Height());
 }
 
-void TForm::SetVisible(bool visible)
-{
-    if (visible)
-        Show();
-    else
-        Hide();
-}
-
 void TForm::Show()
 {
     std::erase(g_formsByShowing, this);
@@ -369,13 +336,6 @@ void TForm::Hide()
     TControl::SetVisible(false);
     if (Widget())
         Widget()->hide();
-}
-
-void TForm::Close()
-{
-    Hide();
-    if (Application->MainForm == this)
-        Application->Terminate();
 }
 
 void TForm::DoCreate()

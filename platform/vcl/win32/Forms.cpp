@@ -169,32 +169,7 @@ void TApplication::ProcessMessages()
     }
 }
 
-void TApplication::AnswerNotificationArea()
-{
-    if (auto* area = platform::machine().notificationArea)
-        area->answerPanels();
-}
-
 native::Widget* TApplication::DialogOwner() const { return nullptr; }
-
-void TApplication::ShowException(const std::exception& e)
-{
-    if (auto* dialogs = platform::machine().dialogs)
-        dialogs->showError(DialogOwner(), Title, e.what());
-    else
-        std::fprintf(stderr, "%s: %s\n", Title.c_str(), e.what());
-}
-
-void TApplication::HandleException(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        ShowException(ex);
-    } catch (...) {
-        ShowException(std::runtime_error("Unknown error"));
-    }
-}
 
 // --- TForm -----------------------------------------------------------------------------------------
 
@@ -247,14 +222,6 @@ void TForm::SetIconXpm(const char* const*) {}
 
 void TForm::placeOnDesktop() { m_placed = true; }
 
-void TForm::SetVisible(bool visible)
-{
-    if (visible)
-        Show();
-    else
-        Hide();
-}
-
 void TForm::Show()
 {
     std::erase(g_formsByShowing, this);
@@ -264,13 +231,6 @@ void TForm::Show()
 }
 
 void TForm::Hide() { TControl::SetVisible(false); }
-
-void TForm::Close()
-{
-    Hide();
-    if (Application->MainForm == this)
-        Application->Terminate();
-}
 
 void TForm::DoCreate()
 {
