@@ -98,33 +98,6 @@ void TControl::MouseMove(TShiftState shift, int x, int y)
 
 // ---------------------------------------------------------------------------------------------------
 
-TWinControl::TWinControl(TComponent* AOwner, native::Widget* widget) : TControl(AOwner, widget) {}
-
-TWinControl::~TWinControl()
-{
-    for (TControl* c : m_controls)
-        c->m_parent = nullptr;
-}
-
-void TWinControl::insertControl(TControl* control)
-{
-    m_controls.push_back(control);
-    auto* win = dynamic_cast<TWinControl*>(control);
-    if (win && win->m_tabOrder < 0) {
-        int next = 0;
-        for (TControl* c : m_controls)
-            if (auto* w = dynamic_cast<TWinControl*>(c); w && w != win)
-                next = std::max(next, w->m_tabOrder + 1);
-        win->m_tabOrder = next;
-    }
-}
-
-void TWinControl::removeControl(TControl* control)
-{
-    m_controls.erase(std::remove(m_controls.begin(), m_controls.end(), control), m_controls.end());
-    ControlRemoved(control);
-}
-
 void TWinControl::PlaceControl(TControl* control) { control->UpdateAlign(); }
 
 void TWinControl::SetTabOrder(int order) { m_tabOrder = order; }
