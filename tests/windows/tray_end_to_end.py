@@ -285,9 +285,16 @@ class TrayMonitorUnderWine(unittest.TestCase):
         self.assertIsNotNone(icon, "no icon in the tray; trace:\n" + self.trace_text()[-3000:])
         print(f"icon docked {time.monotonic() - started:.1f} s after the start", file=sys.stderr)
         self.assertTrue(self.wait_for_trace(f'szTip="Pelmora \\({FREE_MB} MB\\)"'), self.trace_text()[-3000:])
-        plain = wait_for(lambda: (lambda p: p if len({c for row in p for c in row}) > 1 else None)(
-            self.icon_pixels(icon)), 20)
-        self.assertIsNotNone(plain, "the icon is not drawn")
+
+        # Drawn: more than the tray's one colour where the icon is. The tray may still be placing the
+        # icon when it is first seen, so its place is looked up again each time.
+        def drawn():
+            w = self.tray_icon()
+            pixels = self.icon_pixels(w) if w else None
+            return (w, pixels) if pixels and len({c for row in pixels for c in row}) > 1 else None
+        found = wait_for(drawn, 30)
+        self.assertIsNotNone(found, "the icon is not drawn")
+        icon, plain = found
         if self.shots:
             os.makedirs(self.shots, exist_ok=True)
             self.desktop.mouse(icon.x + icon.width // 2, icon.y + icon.height // 2)
@@ -316,7 +323,7 @@ class TrayMonitorUnderWine(unittest.TestCase):
         self.assertTrue(self.wait_for_trace(r'LoadIconA\(NULL, "IconDisabled"\)'), self.trace_text()[-3000:])
         stored = self.reg("query", r"HKCU\Software\Pelmora", "/v", "Pelmora_Stat").stdout
         self.assertRegex(stored, r"Pelmora_Stat\s+REG_DWORD\s+0x0\b")
-        self.assertIsNotNone(wait_for(lambda: self.icon_pixels(icon) != plain, 20),
+        self.assertIsNotNone(wait_for(lambda: self.icon_pixels(icon) != plain, 30),
                              "the icon's picture did not change")
         if self.shots:
             self.desktop.mouse(icon.x + icon.width // 2, icon.y + icon.height // 2, 3)
