@@ -11,13 +11,13 @@ namespace {
 // A memory device context with the font selected; everything goes with it.
 class FontDc {
 public:
-    explicit FontDc(const FontSpec& spec)
+    explicit FontDc(const FontRequest& font)
     {
         m_dc = CreateCompatibleDC(nullptr);
         // A negative height asks for the character height, as the framework's fonts give it.
-        m_font = CreateFontA(-spec.pixelHeight, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, spec.italic,
-                             spec.underline, spec.strikeOut, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, spec.face.c_str());
+        m_font = CreateFontA(-font.pixelHeight, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic,
+                             font.underline, font.strikeOut, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, font.face.c_str());
         if (m_dc && m_font)
             m_old = SelectObject(m_dc, m_font);
     }
@@ -63,13 +63,13 @@ TextMetrics metricsOf(HDC dc, const std::string& text)
 
 }  // namespace
 
-TextMetrics measureText(const FontSpec& font, const std::string& text)
+TextMetrics measureText(const FontRequest& font, const std::string& text)
 {
     FontDc f(font);
     return f.ok() ? metricsOf(f.dc(), text) : TextMetrics{};
 }
 
-std::vector<std::uint8_t> drawText(const FontSpec& font, const std::string& text, TextMetrics& metrics)
+std::vector<std::uint8_t> drawText(const FontRequest& font, const std::string& text, TextMetrics& metrics)
 {
     std::vector<std::uint8_t> ink;
     FontDc f(font);

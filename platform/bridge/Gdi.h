@@ -9,7 +9,7 @@
 
 namespace platform::bridge {
 
-struct FontSpec {
+struct FontRequest {
     std::string face;
     int pixelHeight = 13;  // the character height (the cell less its internal leading)
     bool bold = false, italic = false, underline = false, strikeOut = false;
@@ -23,11 +23,11 @@ struct TextMetrics {
 };
 
 // The text's metrics in the font; zeros when the font cannot be made.
-TextMetrics measureText(const FontSpec& font, const std::string& text);
+TextMetrics measureText(const FontRequest& font, const std::string& text);
 
 // The text drawn without smoothing with its cell's top left corner at (0, 0) on a bitmap of
 // metrics.width x metrics.height: one byte per pixel, row after row, nonzero where the text inks.
-std::vector<std::uint8_t> drawText(const FontSpec& font, const std::string& text, TextMetrics& metrics);
+std::vector<std::uint8_t> drawText(const FontRequest& font, const std::string& text, TextMetrics& metrics);
 
 // A real icon (HICON) of width x height from 0xAARRGGBB pixels, row after row from the top; alpha 0 is
 // transparent, anything else opaque. Null on failure. Freed with destroyIcon.

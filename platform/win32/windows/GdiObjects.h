@@ -37,7 +37,7 @@ struct Image {
     bool operator==(const Image&) const = default;
 };
 
-using Font = bridge::FontSpec;
+using Font = bridge::FontRequest;
 
 // One drawing on a bitmap as the framework's canvas made it: a rectangle filled, or a text.
 struct DrawStep {
