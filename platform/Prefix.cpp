@@ -195,12 +195,6 @@ std::optional<fs::path> below(const fs::path& inner, const fs::path& outer)
     return rest;
 }
 
-std::unique_ptr<Prefix>& currentSlot()
-{
-    static std::unique_ptr<Prefix> slot;
-    return slot;
-}
-
 }  // namespace
 
 fs::path Prefix::defaultLocation()
@@ -379,23 +373,6 @@ std::optional<fs::path> Prefix::toHostPath(std::string_view windowsPath) const
         out /= name;
     }
     return out;
-}
-
-const Prefix& currentPrefix()
-{
-    auto& slot = currentSlot();
-    if (!slot)
-        slot = std::make_unique<Prefix>(Prefix::defaultLocation());
-    return *slot;
-}
-
-void setCurrentPrefix(const Prefix& prefix)
-{
-    auto& slot = currentSlot();
-    if (slot)
-        *slot = prefix;
-    else
-        slot = std::make_unique<Prefix>(prefix);
 }
 
 }  // namespace platform

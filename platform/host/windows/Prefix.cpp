@@ -100,12 +100,6 @@ bool provisionSystemIni(const fs::path& windowsDir, std::string& error)
     return true;
 }
 
-std::unique_ptr<Prefix>& currentSlot()
-{
-    static std::unique_ptr<Prefix> slot;
-    return slot;
-}
-
 }  // namespace
 
 // $PELMORA_PREFIX (tests keep away from the user's files with it), else %LOCALAPPDATA%\Pelmora.
@@ -188,23 +182,6 @@ std::optional<fs::path> Prefix::toHostPath(std::string_view windowsPath) const
     for (std::size_t i = inWindows ? 1 : 0; i < parts.size(); ++i)
         out /= parts[i];
     return out;
-}
-
-const Prefix& currentPrefix()
-{
-    auto& slot = currentSlot();
-    if (!slot)
-        slot = std::make_unique<Prefix>(Prefix::defaultLocation());
-    return *slot;
-}
-
-void setCurrentPrefix(const Prefix& prefix)
-{
-    auto& slot = currentSlot();
-    if (slot)
-        *slot = prefix;
-    else
-        slot = std::make_unique<Prefix>(prefix);
 }
 
 }  // namespace platform
